@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs whatever the build, the game and the tests need (Debian 12, as root), then configures
+# and builds the game folder in build/. Does nothing that is already done.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="build-essential cmake pkg-config git
+liballegro4-dev libloadpng4-dev libvorbis-dev vorbis-tools
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+xvfb xauth xdotool x11-utils imagemagick libxml2-utils
+clang libclang-rt-14-dev
+fonts-dejavu-core libfreetype-dev python3-pil sox"
+
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing
+fi
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS"

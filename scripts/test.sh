@@ -1,0 +1,29 @@
+#!/bin/sh
+# Set-up, build, then every test: the unit tests (no display server), the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the window tests under a private Xvfb.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+echo "== unit tests"
+(cd build && env -u DISPLAY ctest -L unit -j "$JOBS" --output-on-failure)
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$JOBS"
+(cd build-asan && env -u DISPLAY ASAN_OPTIONS=detect_leaks=1 ctest -L unit -j "$JOBS" --output-on-failure)
+
+echo "== window tests under Xvfb"
+display_number=77
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT INT TERM
+for _ in $(seq 1 50); do
+  [ -e "/tmp/.X11-unix/X$display_number" ] && break
+  sleep 0.1
+done
+(cd build && DISPLAY=":$display_number" SKYHOP_HEADLESS=1 ctest -L window --output-on-failure)
+
+echo "== all tests passed"

@@ -1,0 +1,46 @@
+// Entry: start the library, settle in the game's own folder, start the log, hand over.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+#include "app/log.h"
+#include "app/platform.h"
+#include "app/startup.h"
+#include "media/png.h"
+
+namespace {
+
+bool has_check_option(int argc, char **argv) {
+  for (int i = 0; i < argc; i++)
+    if (strcasecmp(argv[i], "-check") == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // The replay check must run on servers without any display, so it never asks for one.
+  const bool check = has_check_option(argc, argv);
+  // allegro_init() checks the library against the headers we were built with.
+  int started = check ? install_allegro(SYSTEM_NONE, &errno, atexit) : allegro_init();
+  if (started != 0) return 1;
+  register_png();
+
+  const std::string folder = executable_folder();
+  if (!folder.empty() && chdir(folder.c_str()) != 0) return 1;
+
+  log_start();
+  if (check) check_mode = 1;
+
+  log_msg("Game started with the following commands:");
+  for (int i = 0; i < argc; i++) log_msg("   %s", argv[i]);
+  char cwd[1024];
+  log_msg("Working directory is:\n   %s", getcwd(cwd, sizeof cwd) ? cwd : folder.c_str());
+
+  return run_game(argc, argv);
+}
+END_OF_MAIN()

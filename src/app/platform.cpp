@@ -1,0 +1,73 @@
+#include "app/platform.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+bool open_web_address(const char *address) {
+  if (!address || !*address) return false;
+  // Double fork so the browser helper is never left as a zombie of the game.
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, STDIN_FILENO);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+      }
+      execlp("xdg-open", "xdg-open", address, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) < 0) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string executable_folder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string folder(path, std::size_t(n));
+  auto slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+int64_t perf_counter() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t perf_frequency() { return 1000000000; }
+
+bool running_unattended() {
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) return true;
+  if (std::getenv("SKYHOP_HEADLESS")) return true;
+  return system_driver && system_driver->id == SYSTEM_NONE;
+}
+
+void text_mode_message(const char *message) {
+  if (running_unattended()) {
+    std::fprintf(stderr, "%s\n", message);
+    return;
+  }
+  if (system_driver) {
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("%s", message);
+  } else {
+    std::fprintf(stderr, "%s\n", message);
+  }
+}

@@ -1,0 +1,68 @@
+// Interim start-up: opens the window, shows the loading logo over the loaded datafiles and waits
+// for Escape or the close button. The full start-up sequence and main menu replace it.
+#include "app/startup.h"
+
+#include <allegro.h>
+
+#include "app/data_password.h"
+#include "app/log.h"
+#include "app/platform.h"
+#include "build_config.h"
+
+namespace {
+
+volatile int close_requested = 0;
+void on_close_button() { close_requested = 1; }
+END_OF_FUNCTION(on_close_button)
+
+}  // namespace
+
+int run_game(int, char **) {
+  log_msg("\nINIT GAME");
+  if (check_mode) return 0;  // the replay check has nothing to verify yet
+
+  set_window_title("Skyhop v1.4");
+  set_color_depth(16);
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0 &&
+      set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0) {
+    log_msg(" *** failed to set graphics mode");
+    text_mode_message("Failed to initialize the game.");
+    return 1;
+  }
+  log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
+  set_close_button_callback(on_close_button);
+  install_timer();
+  install_keyboard();
+
+  set_color_conversion(COLORCONV_NONE);
+  packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
+  DATAFILE *loader = load_datafile(LOADING_DATAFILE);
+  packfile_password(nullptr);
+  log_msg("Laduje loadera");
+  if (!loader) {
+    log_msg(" *** failed");
+    text_mode_message("Failed to load loader datafile.");
+    return 1;
+  }
+  set_palette(static_cast<RGB *>(loader[0].dat));
+  clear_to_color(screen, makecol(255, 255, 255));
+  BITMAP *logo = static_cast<BITMAP *>(loader[1].dat);
+  draw_sprite(screen, logo, 320 - logo->w / 2, 200 - logo->h / 2);
+  unload_datafile(loader);
+
+  set_color_conversion(COLORCONV_TOTAL);
+  packfile_password(data_password());
+  DATAFILE *main_data = load_datafile(MAIN_DATAFILE);
+  packfile_password(nullptr);
+  if (!main_data) {
+    log_msg(" *** failed");
+    text_mode_message("Blad ladowania datafile.");
+    return 1;
+  }
+  textout_centre_ex(screen, font, "Esc", 320, 420, makecol(150, 150, 150), -1);
+
+  while (!close_requested && !key[KEY_ESC]) rest(10);
+  unload_datafile(main_data);
+  log_msg("\nDone...");
+  return 0;
+}

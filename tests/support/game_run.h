@@ -1,0 +1,36 @@
+// Runs the built game in a private copy of its folder, so tests never share or dirty files.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct GameFolder {
+  std::string path;  // temporary copy of the game folder; removed by the destructor
+  GameFolder();
+  ~GameFolder();
+  GameFolder(const GameFolder &) = delete;
+  GameFolder &operator=(const GameFolder &) = delete;
+
+  std::string file(const std::string &relative) const { return path + "/" + relative; }
+  std::string read(const std::string &relative) const;  // empty if missing
+  bool exists(const std::string &relative) const;
+  // Every regular file below the folder, relative path -> size.
+  std::map<std::string, long> files() const;
+};
+
+struct RunResult {
+  int exit_code = -1;  // -1: killed by a signal or the timeout
+  std::string out, err;
+};
+
+// Runs the folder's skyhop with the arguments; env entries "NAME=value" are added, "NAME=" unsets.
+RunResult run_game(const GameFolder &folder, const std::vector<std::string> &args,
+                   const std::vector<std::string> &env = {}, int timeout_seconds = 60);
+
+// Runs any program (e.g. a tool) the same way, in the given working directory.
+RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &working_dir, const std::vector<std::string> &env = {},
+                      int timeout_seconds = 60);
+
+std::string read_file(const std::string &path);

@@ -1,0 +1,88 @@
+#include "window/window_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string command_output(const std::vector<std::string> &argv, int *exit_code) {
+  RunResult r = run_program(argv[0], {argv.begin() + 1, argv.end()}, "", {}, 30);
+  if (exit_code) *exit_code = r.exit_code;
+  return r.out;
+}
+
+GameWindow::GameWindow(const GameFolder &folder, const std::vector<std::string> &args) {
+  err_file_ = folder.file("stderr.txt");
+  pid_ = fork();
+  if (pid_ == 0) {
+    FILE *err = std::fopen(err_file_.c_str(), "w");
+    if (err) dup2(fileno(err), STDERR_FILENO);
+    std::vector<char *> argv;
+    std::string program = folder.file("skyhop");
+    argv.push_back(program.data());
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+GameWindow::~GameWindow() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool GameWindow::wait_for_window(const std::string &title, int timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int code = 1;
+    std::string out = command_output({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"}, &code);
+    if (code == 0 && !out.empty()) {
+      window_id = out.substr(0, out.find('\n'));
+      command_output({"/usr/bin/xdotool", "windowfocus", "--sync", window_id});
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void GameWindow::press(const std::string &key, double hold_seconds) {
+  command_output({"/usr/bin/xdotool", "keydown", key});
+  std::this_thread::sleep_for(std::chrono::duration<double>(hold_seconds));
+  command_output({"/usr/bin/xdotool", "keyup", key});
+}
+
+bool GameWindow::screenshot(const std::string &png_path) {
+  int code = 1;
+  command_output({"/usr/bin/import", "-window", window_id, png_path}, &code);
+  return code == 0;
+}
+
+int GameWindow::wait_exit(int timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+Rgb pixel_at(const std::string &png_path, int x, int y) {
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "1x1+%d+%d", x, y);
+  std::string out = command_output(
+      {"/usr/bin/convert", png_path, "-crop", crop, "-depth", "8", "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"});
+  Rgb c;
+  std::sscanf(out.c_str(), "%d %d %d", &c.r, &c.g, &c.b);
+  return c;
+}

@@ -1,0 +1,40 @@
+// A real game window under the test script's Xvfb: start the game in a private folder, find its
+// window, send keys with xdotool and take screenshots with ImageMagick.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "support/game_run.h"
+
+class GameWindow {
+ public:
+  GameWindow(const GameFolder &folder, const std::vector<std::string> &args = {});
+  ~GameWindow();  // kills the game if it still runs
+
+  // Waits for the window titled title; false after the timeout.
+  bool wait_for_window(const std::string &title, int timeout_seconds = 20);
+  // Holds the key (an X keysym name such as "Escape" or "Left") long enough for polled input.
+  void press(const std::string &key, double hold_seconds = 0.15);
+  // Saves the window's contents as a PNG; true on success.
+  bool screenshot(const std::string &png_path);
+  // Waits for the game to end; its exit code, or -1 on a signal or the timeout.
+  int wait_exit(int timeout_seconds = 20);
+
+  std::string window_id;
+
+ private:
+  pid_t pid_ = -1;
+  std::string err_file_;
+};
+
+// Runs a shell-free command line and returns its standard output.
+std::string command_output(const std::vector<std::string> &argv, int *exit_code = nullptr);
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+// Colour of one pixel of a PNG file, read through ImageMagick.
+Rgb pixel_at(const std::string &png_path, int x, int y);
