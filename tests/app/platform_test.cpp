@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/platform.h"
+#include "support/game_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in xdg-open early on PATH that records the arguments it was given, one per line.
+class FakeBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("skyhop-xdg-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    record_ = (dir_ / "args.txt").string();
+    std::ofstream script(dir_ / "xdg-open");
+    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record_ << ".tmp\n"
+           << "mv " << record_ << ".tmp " << record_ << "\n";
+    script.close();
+    chmod((dir_ / "xdg-open").c_str(), 0755);
+    old_path_ = std::getenv("PATH");
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  std::string wait_for_record() {
+    for (int i = 0; i < 200 && !fs::exists(record_); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return read_file(record_);
+  }
+  fs::path dir_;
+  std::string record_, old_path_;
+};
+
+TEST_F(FakeBrowser, AddressReachesTheBrowserAsOneUntouchedArgument) {
+  const std::string address = "http://example.invalid/a b;touch pwned$(id)&x='1'";
+  ASSERT_TRUE(open_web_address(address.c_str()));
+  EXPECT_EQ(wait_for_record(), address + "\n");
+  EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(FakeBrowser, EmptyAddressStartsNothing) {
+  EXPECT_FALSE(open_web_address(""));
+  EXPECT_FALSE(open_web_address(nullptr));
+}
+
+TEST(PerfCounter, IsMonotonicAndCountsInItsFrequency) {
+  ASSERT_GT(perf_frequency(), 0);
+  int64_t a = perf_counter();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int64_t b = perf_counter();
+  double seconds = double(b - a) / double(perf_frequency());
+  EXPECT_GE(seconds, 0.019);
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST(TextModeMessage, UnattendedGoesToStandardErrorAndReturns) {
+  // The unit tests run with the no-display driver, so this must never wait for a click.
+  ASSERT_TRUE(running_unattended());
+  testing::internal::CaptureStderr();
+  text_mode_message("Failed to initialize the game.");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to initialize the game.\n");
+}
+
+TEST(ExecutableFolder, IsTheFolderOfTheRunningBinary) {
+  std::string folder = executable_folder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(fs::exists(folder + "unit_tests"));
+}
+
+}  // namespace
