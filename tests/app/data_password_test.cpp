@@ -4,6 +4,7 @@
 
 #include "app/data_password.h"
 #include "build_config.h"
+#include "support/game_run.h"
 
 TEST(DataPassword, ScrambleIsItsOwnInverseAndUsesKMinusIndex) {
   char text[] = "abcdef";
@@ -16,4 +17,10 @@ TEST(DataPassword, ScrambleIsItsOwnInverseAndUsesKMinusIndex) {
 TEST(DataPassword, UnscramblesToTheBuildSettingOnceAndStaysPlain) {
   EXPECT_STREQ(data_password(), SKYHOP_DATA_PASSWORD_TEXT);
   EXPECT_STREQ(data_password(), SKYHOP_DATA_PASSWORD_TEXT);
+}
+
+TEST(DataPassword, GameBinaryHoldsOnlyTheScrambledForm) {
+  std::string binary = read_file(std::string(SKYHOP_GAME_DIR) + "/skyhop");
+  ASSERT_GT(binary.size(), 1000u);
+  EXPECT_EQ(binary.find(SKYHOP_DATA_PASSWORD_TEXT), std::string::npos);
 }
