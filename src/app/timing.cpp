@@ -1,0 +1,48 @@
+#include "app/timing.h"
+
+#include <allegro.h>
+
+std::atomic<int> ticks{0};
+std::atomic<int> frames_drawn{0};
+std::atomic<int> sim_counter{0};
+std::atomic<int> has_focus{1};
+int last_focus = 1;
+
+namespace {
+
+void rest_zero() { rest(0); }
+
+yield_function tick_yield = rest_zero;
+
+}  // namespace
+
+void tick_callback() { ticks.fetch_add(1, std::memory_order_relaxed); }
+END_OF_FUNCTION(tick_callback)
+
+void statistics_callback() {
+  frames_drawn.store(0, std::memory_order_relaxed);
+  sim_counter.store(0, std::memory_order_relaxed);
+}
+END_OF_FUNCTION(statistics_callback)
+
+void focus_in_callback() { has_focus.store(1, std::memory_order_relaxed); }
+void focus_out_callback() { has_focus.store(0, std::memory_order_relaxed); }
+
+bool install_timers() {
+  install_timer();
+  LOCK_FUNCTION(tick_callback);
+  LOCK_FUNCTION(statistics_callback);
+  install_int_ex(statistics_callback, MSEC_TO_TIMER(1000));
+  install_int_ex(tick_callback, MSEC_TO_TIMER(20));
+  frames_drawn = 0;
+  ticks = 0;
+  return true;
+}
+
+void begin_frame() { ticks = 0; }
+
+void wait_tick() {
+  while (ticks.load() <= 0) tick_yield();
+}
+
+void set_tick_yield(yield_function yield) { tick_yield = yield ? yield : rest_zero; }

@@ -1,0 +1,144 @@
+// The clock, the display and the keyboard in this process, against the test script's Xvfb.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "app/controls.h"
+#include "app/display.h"
+#include "app/input.h"
+#include "app/log.h"
+#include "app/timing.h"
+#include "support/game_run.h"
+#include "window/window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const TITLE = "Skyhop input window test";
+
+class LiveLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("skyhop-live-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    log_start();
+    ASSERT_EQ(allegro_init(), 0) << allegro_error;
+    set_window_title(TITLE);
+    int32_t fullscreen = 0;
+    display_ok_ = set_display(fullscreen);
+    fullscreen_after_ = fullscreen;
+    set_focus_modes(fullscreen);
+    install_timers();
+    install_keyboard();
+  }
+  static void TearDownTestSuite() {
+    allegro_exit();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  static std::string window_id() {
+    std::string out = command_output({"/usr/bin/xdotool", "search", "--name", std::string("^") + TITLE + "$"});
+    return out.substr(0, out.find('\n'));
+  }
+  static std::string log_text() { return read_file((dir_ / "log.txt").string()); }
+
+  static inline fs::path old_cwd_, dir_;
+  static inline bool display_ok_ = false;
+  static inline int32_t fullscreen_after_ = 99;
+};
+
+TEST_F(LiveLibrary, WindowOpensIn16BitAt640x480) {
+  ASSERT_TRUE(display_ok_);
+  EXPECT_EQ(fullscreen_after_, 0);
+  EXPECT_EQ(is_windowed, 1);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(SCREEN_W, 640);
+  EXPECT_EQ(SCREEN_H, 480);
+  EXPECT_EQ(bitmap_color_depth(screen), 16);
+  std::string id = window_id();
+  ASSERT_FALSE(id.empty());
+  std::string geometry = command_output({"/usr/bin/xdotool", "getwindowgeometry", id});
+  EXPECT_NE(geometry.find("640x480"), std::string::npos) << geometry;
+  EXPECT_NE(log_text().find("Setting windowed mode 640x480\nSetting focus modes\nSetting focus callbacks\n"),
+            std::string::npos)
+      << log_text();
+}
+
+TEST_F(LiveLibrary, TicksRunAtFiftyHertz) {
+  ticks = 0;
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int counted = ticks;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double hz = counted / seconds;
+  RecordProperty("ticks_in_2s", counted);
+  std::printf("ticks in %.3f s: %d (%.2f Hz)\n", seconds, counted, hz);
+  EXPECT_GE(hz, 45.0);
+  EXPECT_LE(hz, 55.0);
+}
+
+TEST_F(LiveLibrary, WaitTickPacesFramesOnTheTimer) {
+  auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 25; frame++) {
+    begin_frame();
+    wait_tick();
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("25 paced frames took %.3f s\n", seconds);
+  EXPECT_GE(seconds, 0.40);
+  EXPECT_LE(seconds, 0.80);
+}
+
+// Keys from the X server reach the action bits with the default bindings.
+TEST_F(LiveLibrary, HeldKeysReachReadControls) {
+  std::string id = window_id();
+  ASSERT_FALSE(id.empty());
+  command_output({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+  controls c;
+  controls_reset(c);
+  auto hold = [&](std::initializer_list<const char *> names) {
+    for (const char *n : names) command_output({"/usr/bin/xdotool", "keydown", n});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    read_controls(c, 0);
+    uint8_t held = c.input_flags;
+    for (const char *n : names) command_output({"/usr/bin/xdotool", "keyup", n});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return held;
+  };
+  EXPECT_EQ(hold({"Left", "Right"}), ACT_LEFT | ACT_RIGHT);
+  EXPECT_EQ(hold({"space"}), ACT_JUMP);
+  EXPECT_EQ(hold({"Up", "Return"}), ACT_UP | ACT_SELECT);
+  EXPECT_EQ(hold({"Down"}), ACT_DOWN);
+  EXPECT_EQ(hold({"p"}), ACT_PAUSE);
+  EXPECT_TRUE(input_pause(c));
+  EXPECT_FALSE(input_any(c));
+  read_controls(c, 0);
+  EXPECT_EQ(c.input_flags, 0) << "released keys leave no bits";
+  EXPECT_EQ(hold({"Left"}), ACT_LEFT);
+  read_controls(c, 1);
+  EXPECT_EQ(c.input_flags, 0);
+}
+
+// The library reports a joystick driver with no device here; that counts as no joystick.
+TEST_F(LiveLibrary, NoJoystickMeansKeyboardOnly) {
+  controls c;
+  controls_reset(c);
+  load_joy_map(c);
+  EXPECT_EQ(c.use_joystick, 0);
+  EXPECT_FALSE(joystick_present);
+  std::string log = log_text();
+  EXPECT_NE(log.find(" no gamepad or joystick found, play with keyboard only\n"), std::string::npos) << log;
+}
+
+}  // namespace
