@@ -1,0 +1,16 @@
+#include "game/random.h"
+
+void game_srand(game_random &r, uint32_t seed) { r.next = seed; }
+
+int game_rand(game_random &r) {
+  r.next = r.next * 1103515245u + 12345u;
+  return static_cast<int>((r.next / 65536u) % 32768u);
+}
+
+int effect_random(double &state) {
+  // Extended-precision intermediates, rounded to double whenever the state is stored.
+  state = static_cast<double>(static_cast<long double>(state) * static_cast<long double>(1.4294484665));
+  while (state > 65535) state = static_cast<double>(static_cast<long double>(state) - 65535.0L);
+  const long double whole = static_cast<long double>(static_cast<int>(state));
+  return static_cast<int>((static_cast<long double>(state) - whole) * 65535.0L);
+}
