@@ -1,0 +1,302 @@
+// The .skr file: a 2212-byte header and 5 bytes per input entry, every field little-endian and
+// written one by one. Files come from strangers, so reading checks sizes before it allocates.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <unistd.h>
+
+#include "app/log.h"
+#include "play/replay.h"
+
+namespace {
+
+constexpr const char *DATE_FILLER = "              SKYHOPPYISGREAT ";  // 30 characters and a zero
+constexpr const char *MONTHS[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Offsets of the fields that are read on their own.
+constexpr std::size_t OFFSET_ENTRY_COUNT = 6;
+constexpr std::size_t OFFSET_SCORE = 74;
+constexpr std::size_t OFFSET_FLOOR = 78;
+constexpr std::size_t OFFSET_COMBO = 82;
+constexpr std::size_t HEADER_THROUGH_SETTINGS = 154;
+constexpr std::size_t MAX_FILE_SIZE = REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(REPLAY_CAPACITY);
+
+class writer {
+ public:
+  explicit writer(std::vector<uint8_t> &out) : out_(out) {}
+  void bytes(const void *p, std::size_t n) {
+    const auto *b = static_cast<const uint8_t *>(p);
+    out_.insert(out_.end(), b, b + n);
+  }
+  void u8(uint8_t v) { out_.push_back(v); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; i++) out_.push_back(uint8_t(v >> (8 * i)));
+  }
+  void i32(int32_t v) { u32(uint32_t(v)); }
+  void f32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32(bits);
+  }
+
+ private:
+  std::vector<uint8_t> &out_;
+};
+
+class reader {
+ public:
+  explicit reader(const uint8_t *data) : p_(data) {}
+  void bytes(void *dst, std::size_t n) {
+    std::memcpy(dst, p_, n);
+    p_ += n;
+  }
+  uint8_t u8() { return *p_++; }
+  uint32_t u32() {
+    uint32_t v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    p_ += 4;
+    return v;
+  }
+  int32_t i32() { return int32_t(u32()); }
+  float f32() {
+    uint32_t bits = u32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+  }
+
+ private:
+  const uint8_t *p_;
+};
+
+int32_t read_i32_at(const uint8_t *data, std::size_t offset) {
+  return int32_t(uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 |
+                 uint32_t(data[offset + 2]) << 16 | uint32_t(data[offset + 3]) << 24);
+}
+
+// Settings outside these ranges index the rules' tables out of bounds; no game records them.
+bool settings_in_range(const replay &r) {
+  return r.floor_size >= 0 && r.floor_size <= 4 && r.start_speed >= 0 && r.start_speed <= 5 &&
+         r.gravity >= 0 && r.gravity <= 2;
+}
+
+// murmur3's finaliser: a bijection, so distinct sums stay distinct.
+uint32_t mix32(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+
+uint32_t float_bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+
+uint32_t odd(uint32_t k) { return 2 * k + 1; }
+
+bool read_whole_file(const std::string &path, std::vector<uint8_t> &out, std::size_t limit) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.resize(limit + 1);
+  std::size_t got = std::fread(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  out.resize(got);
+  return true;
+}
+
+}  // namespace
+
+// Every term is linear in each byte with an odd weight (products and squares get an extra even
+// weight), so changing any single byte of a covered field always changes the sum, and the final
+// mix is a bijection. The samples enter by their bit patterns, so no float conversion can
+// misbehave on a hostile value and no change hides below a truncation.
+uint32_t replay_checksum(const replay &r) {
+  uint32_t sum = 0x2f6b1d35u;
+  const int32_t header[] = {r.score,         r.floor,      r.combo,       r.no_combo_floor,
+                            r.lost_combo,    r.floor_shrink, r.floor_size, r.start_speed,
+                            r.speed_increase, r.gravity,   r.rejump,      r.seed,
+                            r.sample_count};
+  uint32_t k = 1;
+  for (int32_t v : header) sum += uint32_t(v) * odd(0x9e37u * k++);
+  for (int i = 0; i < 5; i++) {
+    sum += uint32_t(r.ccc[i]) * odd(0x3c6eu + 7 * i);
+    sum += uint32_t(r.js[i]) * odd(0x5a31u + 11 * i);
+  }
+  for (int i = 0; i < REPLAY_SAMPLES; i++) {
+    const uint32_t u = uint32_t(i);
+    sum += float_bits(r.clk[i]) * odd(3 * u + 101);
+    sum += float_bits(r.qpc[i]) * odd(5 * u + 211);
+    sum += float_bits(r.tme[i]) * odd(7 * u + 307);
+  }
+  for (std::size_t i = 0; i < REPLAY_NAME_SIZE; i++) {
+    const uint32_t n = uint32_t(int32_t(int8_t(r.name[i])));
+    const uint32_t d = uint32_t(int32_t(int8_t(r.date[i])));
+    const uint32_t u = uint32_t(i);
+    sum += n * odd(13 * u + 17) + d * odd(19 * u + 23) + n * d * 2 * (u + 29);
+  }
+  for (std::size_t i = 0; i < REPLAY_COMMENT_SIZE; i++) {
+    const uint32_t c = uint32_t(int32_t(int8_t(r.comment[i])));
+    const uint32_t u = uint32_t(i);
+    sum += c * odd(31 * u + 37) + c * c * 2 * (u + 41);
+  }
+  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  for (int32_t i = 0; i < count; i++) {
+    const uint32_t u = uint32_t(i);
+    sum += uint32_t(r.entries[i].repeat) * odd(2 * u + 43) + uint32_t(r.entries[i].flags) * odd(4 * u + 47);
+  }
+  return mix32(sum);
+}
+
+std::vector<uint8_t> replay_to_bytes(const replay &r) {
+  std::vector<uint8_t> out;
+  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  out.reserve(REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(count > 0 ? count : 0));
+  writer w(out);
+  w.bytes(r.magic, REPLAY_MAGIC_SIZE);
+  w.i32(r.entry_count);
+  w.bytes(r.name, REPLAY_NAME_SIZE);
+  w.bytes(r.date, REPLAY_DATE_SIZE);
+  for (int32_t v : {r.score, r.floor, r.combo, r.no_combo_floor, r.lost_combo}) w.i32(v);
+  for (int32_t v : r.ccc) w.i32(v);
+  for (int32_t v : r.js) w.i32(v);
+  for (int32_t v : {r.floor_shrink, r.floor_size, r.start_speed, r.speed_increase, r.gravity, r.rejump, r.seed})
+    w.i32(v);
+  w.bytes(r.comment, REPLAY_COMMENT_SIZE);
+  w.u32(r.checksum);
+  w.i32(r.sample_count);
+  for (int i = 0; i < REPLAY_SAMPLES; i++) {
+    w.f32(r.clk[i]);
+    w.f32(r.qpc[i]);
+    w.f32(r.tme[i]);
+    w.f32(r.dns[i]);
+    w.f32(r.flr[i]);
+  }
+  for (int32_t i = 0; i < count; i++) {
+    w.i32(r.entries[i].repeat);
+    w.u8(r.entries[i].flags);
+  }
+  return out;
+}
+
+replay *replay_from_bytes(const uint8_t *data, std::size_t size) {
+  if (size < REPLAY_HEADER_SIZE || std::memcmp(data, REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0) return nullptr;
+  const int32_t count = read_i32_at(data, OFFSET_ENTRY_COUNT);
+  if (count < 0 || count > REPLAY_CAPACITY) return nullptr;
+  if (size != REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(count)) return nullptr;
+  replay_ptr r(replay_create(count));
+  if (!r) return nullptr;
+
+  reader in(data);  // the size was checked against the layout above
+  in.bytes(r->magic, REPLAY_MAGIC_SIZE);
+  r->entry_count = in.i32();
+  in.bytes(r->name, REPLAY_NAME_SIZE);
+  in.bytes(r->date, REPLAY_DATE_SIZE);
+  for (int32_t *v : {&r->score, &r->floor, &r->combo, &r->no_combo_floor, &r->lost_combo}) *v = in.i32();
+  for (int32_t &v : r->ccc) v = in.i32();
+  for (int32_t &v : r->js) v = in.i32();
+  for (int32_t *v : {&r->floor_shrink, &r->floor_size, &r->start_speed, &r->speed_increase, &r->gravity,
+                     &r->rejump, &r->seed})
+    *v = in.i32();
+  in.bytes(r->comment, REPLAY_COMMENT_SIZE);
+  const uint32_t stored = in.u32();
+  r->sample_count = in.i32();
+  for (int i = 0; i < REPLAY_SAMPLES; i++) {
+    r->clk[i] = in.f32();
+    r->qpc[i] = in.f32();
+    r->tme[i] = in.f32();
+    r->dns[i] = in.f32();
+    r->flr[i] = in.f32();
+  }
+  for (int32_t i = 0; i < count; i++) {
+    r->entries[i].repeat = in.i32();
+    r->entries[i].flags = in.u8();
+  }
+  r->checksum = 0;
+  if (replay_checksum(*r) != stored || !settings_in_range(*r)) return nullptr;
+  return r.release();
+}
+
+void replay_write_date(replay &r, const std::tm &local) {
+  std::memcpy(r.date, DATE_FILLER, std::strlen(DATE_FILLER) + 1);
+  const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+  char text[REPLAY_DATE_SIZE];
+  int n = std::snprintf(text, sizeof text, "%2d %3s %4d", local.tm_mday, MONTHS[month], local.tm_year + 1900);
+  if (n < 0) return;
+  std::memcpy(r.date, text, std::strlen(text) + 1);  // the filler's own terminator stays in byte 30
+}
+
+int save_replay(const std::string &folder, const std::string &file_name, replay &r, int32_t entry_count,
+                bool with_date) {
+  const std::string path = folder + file_name;
+  log_msg("  saving replay: %s", path.c_str());
+  if (entry_count < 0 || entry_count > REPLAY_CAPACITY || entry_count > r.entries_allocated) return -1;
+
+  if (with_date) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) replay_write_date(r, local);
+  } else if (replay_ptr old{load_replay(path)}) {
+    const std::size_t n = strnlen(old->date, REPLAY_DATE_SIZE);
+    std::memcpy(r.date, old->date, n < REPLAY_DATE_SIZE ? n + 1 : REPLAY_DATE_SIZE);
+  }
+  r.entry_count = entry_count;
+  r.checksum = replay_checksum(r);
+  const std::vector<uint8_t> bytes = replay_to_bytes(r);
+
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return -1;
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    std::remove(temp.c_str());
+    return -1;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+replay *load_replay(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(path, bytes, MAX_FILE_SIZE)) return nullptr;
+  return replay_from_bytes(bytes.data(), bytes.size());
+}
+
+int32_t replay_file_value(const std::string &path, int what) {
+  std::vector<uint8_t> header;
+  if (!read_whole_file(path, header, HEADER_THROUGH_SETTINGS)) return 0;
+  if (header.size() < 3 || std::memcmp(header.data(), "SKR", 3) != 0) return -1000;
+  if (header.size() >= REPLAY_MAGIC_SIZE) {
+    if (std::memcmp(header.data(), "SKR001", REPLAY_MAGIC_SIZE) == 0) return -1001;
+    if (std::memcmp(header.data(), "SKR130", REPLAY_MAGIC_SIZE) == 0) return -1130;
+  }
+  if (header.size() < REPLAY_MAGIC_SIZE || std::memcmp(header.data(), REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0)
+    return -1000;
+  // A short header leaves the fields as a new record has them: zero.
+  header.resize(HEADER_THROUGH_SETTINGS, 0);
+  const int32_t count = read_i32_at(header.data(), OFFSET_ENTRY_COUNT);
+  if (count < 0 || count > REPLAY_CAPACITY) return -1;
+  switch (what) {
+    case 2: return read_i32_at(header.data(), OFFSET_SCORE);
+    case 3: return read_i32_at(header.data(), OFFSET_COMBO);
+    case 4: return read_i32_at(header.data(), OFFSET_FLOOR);
+    default: return 0;
+  }
+}
+
+std::string file_name_without_folder(const std::string &path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

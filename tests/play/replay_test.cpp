@@ -1,0 +1,185 @@
+// The replay record and the replay step: recording, playback and the timing samples.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "play/replay.h"
+
+namespace {
+
+struct recorded {
+  replay_ptr rec;
+  int32_t index = 0;
+};
+
+// Records one tick per flags byte with the player alive, then `dead_ticks` ticks after death.
+recorded record(const std::vector<uint8_t> &ticks, int dead_ticks = 1, int32_t capacity = REPLAY_CAPACITY) {
+  recorded out{replay_ptr(replay_create(capacity)), 0};
+  for (uint8_t f : ticks) replay_record_step(*out.rec, out.index, f, true);
+  for (int i = 0; i < dead_ticks; i++) replay_record_step(*out.rec, out.index, 0, false);
+  out.rec->entry_count = out.index + 2;  // what the game-over sequence saves
+  return out;
+}
+
+std::vector<uint8_t> play(replay &r, int ticks) {
+  std::vector<uint8_t> out;
+  int32_t index = 0;
+  uint8_t flags = 0;
+  for (int i = 0; i < ticks; i++) {
+    replay_play_step(r, index, flags);
+    out.push_back(flags);
+  }
+  return out;
+}
+
+TEST(ReplayRecord, NewRecordHasItsDefaults) {
+  replay_ptr r(replay_create(10));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(std::string(r->magic, 6), "SKR140");
+  EXPECT_EQ(r->entry_count, 10);
+  EXPECT_EQ(r->entries_allocated, 14);
+  EXPECT_STREQ(r->name, "Hopster");
+  EXPECT_STREQ(r->date, "no date");
+  EXPECT_STREQ(r->comment, "");
+  EXPECT_EQ(r->score, 0);
+  for (int i = 0; i < r->entries_allocated; i++) {
+    EXPECT_EQ(r->entries[i].flags, 0);
+    EXPECT_EQ(r->entries[i].repeat, 0);
+  }
+  EXPECT_EQ(replay_create(-1), nullptr);
+  EXPECT_EQ(replay_create(REPLAY_CAPACITY + 1), nullptr);
+  replay_free(nullptr);
+}
+
+TEST(ReplayRecord, RecordingRunLengthCodesTheMaskedInput) {
+  struct entry {
+    uint8_t flags;
+    int32_t repeat;
+  };
+  struct case_t {
+    const char *what;
+    std::vector<uint8_t> ticks;
+    std::vector<entry> expected;  // the saved stream, end mark included
+  };
+  const std::vector<case_t> cases = {
+      {"no action at all", std::vector<uint8_t>(7, 0), {{0, 7}, {0x80, 0}}},
+      {"action on the first tick", {0x10, 0x10, 0}, {{0, 0}, {0x10, 1}, {0, 0}, {0x80, 0}}},
+      {"up, down, select and pause are not recorded", {0x04, 0x08, 0x20, 0x40, 0x01}, {{0, 4}, {0x01, 0}, {0x80, 0}}},
+      {"masked bits only", {0x13, 0x17, 0x02}, {{0, 0}, {0x13, 1}, {0x02, 0}, {0x80, 0}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    recorded r = record(c.ticks, 5);
+    ASSERT_EQ(r.rec->entry_count, int32_t(c.expected.size()));
+    for (std::size_t i = 0; i < c.expected.size(); i++) {
+      EXPECT_EQ(r.rec->entries[i].flags, c.expected[i].flags) << i;
+      EXPECT_EQ(r.rec->entries[i].repeat, c.expected[i].repeat) << i;
+    }
+    EXPECT_EQ(r.rec->entries[c.expected.size()].flags, 0);  // the blank entry after the end mark
+  }
+}
+
+TEST(ReplayRecord, PlaybackPresentsEveryInputTwoTicksLater) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> live;
+  for (int i = 0; i < 3000; i++) live.push_back(uint8_t(random() % 4 == 0 ? random() & 0x7f : (i / 40) & 0x13));
+  recorded r = record(live);
+  const std::vector<uint8_t> shown = play(*r.rec, int(live.size()) + 10);
+  EXPECT_EQ(shown[0], 0);
+  EXPECT_EQ(shown[1], 0);
+  for (std::size_t t = 0; t < live.size(); t++) ASSERT_EQ(shown[t + 2], live[t] & REPLAY_INPUT_MASK) << t;
+  EXPECT_EQ(shown[live.size() + 2], REPLAY_END_MARK);
+  for (std::size_t t = live.size() + 3; t < shown.size(); t++) EXPECT_EQ(shown[t], 0);
+  EXPECT_EQ(replay_stream_ticks(*record(live).rec), int64_t(live.size()) + 3);
+}
+
+TEST(ReplayRecord, PlaybackUsesTheRecordUp) {
+  recorded r = record({0, 0, 0x10, 0x10, 0x01, 0});
+  const auto first = play(*r.rec, 12);
+  EXPECT_NE(first, std::vector<uint8_t>(12, 0));
+  // The repeats are spent: a second playback from the same record runs off the stream early.
+  const auto second = play(*r.rec, 12);
+  EXPECT_NE(second, first);
+  int32_t index = 0;
+  uint8_t flags = 0x55;
+  replay_play_step(*r.rec, index, flags);
+  EXPECT_EQ(flags, 0x55) << "the first tick keeps the flags it had";
+  EXPECT_EQ(index, 1);
+}
+
+TEST(ReplayRecord, RecorderStopsTakingChangesAtCapacityButKeepsTheTicks) {
+  std::vector<uint8_t> live;
+  for (int i = 0; i < 40; i++) live.push_back(i % 2 ? 0x01 : 0x02);
+  recorded r = record(live, 3, 8);
+  EXPECT_LE(r.rec->entry_count, 8) << "the saved stream must fit the capacity, end mark included";
+  EXPECT_EQ(r.rec->entries[r.rec->entry_count - 1].flags, REPLAY_END_MARK);
+  // The stream still lasts as long as the game did.
+  EXPECT_EQ(replay_stream_ticks(*r.rec), int64_t(live.size()) + 3);
+  // The changes that fitted play back exactly.
+  const auto shown = play(*r.rec, 8);
+  for (int t = 0; t < 6; t++) EXPECT_EQ(shown[t + 2], live[t]) << t;
+}
+
+TEST(ReplayRecord, EndMarkIsRewrittenAfterEveryTickOfDeath) {
+  recorded r = record({0x10, 0x01}, 20);
+  EXPECT_EQ(r.index, 2);
+  EXPECT_EQ(r.rec->entries[3].flags, REPLAY_END_MARK);
+  EXPECT_EQ(r.rec->entries[3].repeat, 0);
+  EXPECT_EQ(r.rec->entries[2].repeat, 0) << "dead ticks are not added to the last input";
+}
+
+TEST(TimingSamples, SampleValuesAreFiftyAtRealTime) {
+  replay_ptr r(replay_create(4));
+  r->clk[3] = 9;
+  clear_timing_samples(*r);
+  EXPECT_EQ(r->clk[3], 0.0f);
+  EXPECT_EQ(r->sample_count, 0);
+
+  timing_window w;
+  timing_clocks start{1000, 5'000'000'000, 1'000'000'000, 100};
+  open_timing_window(w, start, 44000 * 3);
+  EXPECT_EQ(w.music_ticks, 150);
+  // Music playing at real time: 20 s of position for 1000 ticks.
+  w.music_ticks = 0;
+  w.last_position = 0;
+  for (int t = 1; t <= 1000; t++) {
+    w.ticks++;
+    w.music_ticks++;
+    sample_music_position(w, t * 880);
+  }
+  timing_clocks later{21000, 25'000'000'000, 1'000'000'000, 120};
+  take_timing_sample(*r, w, 37, later);
+  EXPECT_FLOAT_EQ(r->clk[0], 50.0f);
+  EXPECT_FLOAT_EQ(r->qpc[0], 50.0f);
+  EXPECT_FLOAT_EQ(r->tme[0], 50.0f);
+  EXPECT_NEAR(r->dns[0], 50.0f, 0.01f);
+  EXPECT_EQ(r->flr[0], 37.0f);
+  EXPECT_EQ(r->sample_count, 1);
+  EXPECT_EQ(w.ticks, 0);
+  EXPECT_EQ(w.n, 0);
+
+  // No music measurement: dns keeps its value; no CPU time passed: -0.05.
+  r->dns[1] = 7;
+  take_timing_sample(*r, w, 40, later);
+  EXPECT_EQ(r->dns[1], 7.0f);
+  EXPECT_FLOAT_EQ(r->clk[1], -0.05f);
+
+  // From the hundredth sample on, the last slot is overwritten.
+  for (int i = 0; i < 150; i++) take_timing_sample(*r, w, i, later);
+  EXPECT_EQ(r->sample_count, 99);
+  EXPECT_EQ(r->flr[99], 149.0f);
+}
+
+TEST(TimingSamples, LoopedMusicRestartsTheMusicTickCount) {
+  timing_window w;
+  w.music_ticks = 500;
+  w.last_position = 44000 * 10;
+  sample_music_position(w, 100);
+  EXPECT_EQ(w.music_ticks, 0);
+  EXPECT_EQ(w.n, 0) << "a position of 100 samples is too short to measure";
+  EXPECT_EQ(w.last_position, 100);
+}
+
+}  // namespace
