@@ -8,6 +8,7 @@
 #include "app/platform.h"
 #include "app/timing.h"
 
+BITMAP *back_buffer = nullptr;
 int is_windowed = -1;
 
 namespace {

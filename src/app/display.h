@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+struct BITMAP;
+
+// The 640x480 memory bitmap every screen is composed in before it is presented.
+extern BITMAP *back_buffer;
+
 // 1 while the display is a window, 0 while it is full screen, -1 before the first display.
 extern int is_windowed;
 

@@ -1,0 +1,47 @@
+#include "play/screen_fades.h"
+
+#include <allegro.h>
+
+#include "app/display.h"
+#include "app/timing.h"
+
+namespace {
+
+constexpr int W = 640;
+constexpr int H = 480;
+
+// One fade frame: the picture with black laid over it at the given blending level.
+void fade_frame(BITMAP *picture, int black_level) {
+  begin_frame();
+  blit(picture, back_buffer, 0, 0, 0, 0, W, H);
+  set_trans_blender(0, 0, 0, black_level);
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  rectfill(back_buffer, 0, 0, W - 1, H - 1, makecol(0, 0, 0));
+  solid_mode();
+  present(back_buffer);
+  wait_tick();
+}
+
+}  // namespace
+
+void present(BITMAP *bitmap) {
+  acquire_screen();
+  blit(bitmap, screen, 0, 0, 0, 0, W, H);
+  release_screen();
+}
+
+void fade_out_screen(int step) {
+  if (step < 1) step = 1;  // a zero step would never end
+  BITMAP *picture = create_bitmap(W, H);
+  if (picture) {
+    blit(screen, picture, 0, 0, 0, 0, W, H);
+    for (int a = 255; a > 0; a -= step) fade_frame(picture, 255 - a);
+    destroy_bitmap(picture);
+  }
+  clear_to_color(screen, makecol(0, 0, 0));
+}
+
+void fade_in_screen(BITMAP *bitmap, int step) {
+  if (step < 1) step = 1;
+  for (int a = 255; a > 0; a -= step) fade_frame(bitmap, a);
+}

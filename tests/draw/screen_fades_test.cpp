@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <vector>
+
+#include "app/display.h"
+#include "app/timing.h"
+#include "play/screen_fades.h"
+
+namespace {
+
+// A memory bitmap stands in for the screen; every yield of wait_tick is one timer tick and
+// records how bright the screen is at that moment.
+std::vector<int> brightness;
+void tick_and_look() {
+  brightness.push_back(getg(getpixel(screen, 100, 100)));
+  tick_callback();
+}
+
+class FadeOnMemoryScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_depth_ = get_color_depth();
+    set_color_depth(16);
+    old_screen_ = screen;
+    screen = create_bitmap(640, 480);
+    back_buffer = create_bitmap(640, 480);
+    picture_ = create_bitmap(640, 480);
+    clear_to_color(picture_, makecol(200, 200, 200));
+    brightness.clear();
+    set_tick_yield(tick_and_look);
+  }
+  void TearDown() override {
+    set_tick_yield(nullptr);
+    destroy_bitmap(picture_);
+    destroy_bitmap(back_buffer);
+    destroy_bitmap(screen);
+    back_buffer = nullptr;
+    screen = old_screen_;
+    set_color_depth(old_depth_);
+  }
+  BITMAP *old_screen_ = nullptr;
+  BITMAP *picture_ = nullptr;
+  int old_depth_ = 8;
+};
+
+TEST_F(FadeOnMemoryScreen, PresentCopiesTheWholePicture) {
+  putpixel(picture_, 639, 479, makecol(255, 0, 0));
+  present(picture_);
+  EXPECT_EQ(getpixel(screen, 0, 0), makecol(200, 200, 200));
+  EXPECT_EQ(getpixel(screen, 639, 479), makecol(255, 0, 0));
+}
+
+TEST_F(FadeOnMemoryScreen, FadeOutTakesOneTickPerStepAndEndsBlack) {
+  const struct {
+    int step;
+    std::size_t ticks;
+  } cases[] = {{16, 16}, {255, 1}, {32, 8}, {100, 3}, {0, 255}};
+  for (const auto &k : cases) {
+    present(picture_);
+    brightness.clear();
+    fade_out_screen(k.step);
+    EXPECT_EQ(brightness.size(), k.ticks) << "step " << k.step;
+    EXPECT_EQ(getpixel(screen, 100, 100), makecol(0, 0, 0));
+    ASSERT_FALSE(brightness.empty());
+    EXPECT_GE(brightness.front(), 195) << "the first frame is still the full picture";
+    for (std::size_t i = 1; i < brightness.size(); i++)
+      EXPECT_LE(brightness[i], brightness[i - 1]) << "step " << k.step << " frame " << i;
+  }
+}
+
+TEST_F(FadeOnMemoryScreen, FadeInRisesOutOfBlackAndKeepsThePicture) {
+  clear_to_color(screen, makecol(0, 0, 0));
+  fade_in_screen(picture_, 16);
+  ASSERT_EQ(brightness.size(), 16u);
+  EXPECT_LE(brightness.front(), 4) << "the first frame is black";
+  EXPECT_GE(brightness.back(), 180);
+  for (std::size_t i = 1; i < brightness.size(); i++) EXPECT_GE(brightness[i], brightness[i - 1]);
+  EXPECT_NE(getpixel(screen, 100, 100), makecol(0, 0, 0)) << "the screen is not cleared after";
+}
+
+}  // namespace
