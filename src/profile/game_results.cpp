@@ -1,0 +1,91 @@
+#include "profile/game_results.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <std::size_t N>
+std::string field_text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+}  // namespace
+
+hiscore_values hiscore_values_of(const game_results &r) {
+  hiscore_values v{};
+  v[0] = uint32_t(r.score);
+  v[1] = uint32_t(r.best_combo);
+  v[2] = uint32_t(r.floor);
+  v[3] = uint32_t(r.lost_combo);
+  v[4] = uint32_t(r.no_combo_floor);
+  for (int k = 0; k < CLOCK_LEVELS; k++) v[5 + k] = uint32_t(r.clock_floor[k]);
+  for (int k = 0; k < JUMP_SIZES; k++) v[10 + k] = uint32_t(r.best_in_a_row[k]);
+  return v;
+}
+
+std::string best_replay_file_name(int slot, const char *profile_name, int32_t value) {
+  char name[BEST_REPLAY_NAME_SIZE];
+  switch (slot) {
+    case 0: std::snprintf(name, sizeof name, "%s_best_score_%d.skr", profile_name, value); break;
+    case 1: std::snprintf(name, sizeof name, "%s_best_combo_%d.skr", profile_name, value); break;
+    case 2: std::snprintf(name, sizeof name, "%s_best_floor_%d.skr", profile_name, value); break;
+    case 3:
+      std::snprintf(name, sizeof name, "%s_best_lost_combo_%d.skr", profile_name, value);
+      break;
+    case 4:
+      std::snprintf(name, sizeof name, "%s_best_no_combo_%d.skr", profile_name, value);
+      break;
+    default:
+      if (slot >= 5 && slot <= 9) {
+        std::snprintf(name, sizeof name, "%s_best_cc%d_%d.skr", profile_name, slot - 4, value);
+      } else if (slot >= 10 && slot <= 14) {
+        std::snprintf(name, sizeof name, "%s_best_jj%d_%d.skr", profile_name, slot - 9, value);
+      } else {
+        name[0] = 0;
+      }
+  }
+  return name;
+}
+
+std::vector<best_replay_update> profile_record_game(profile &p, const game_results &r) {
+  std::vector<best_replay_update> updates;
+  if (r.live && r.seconds_played > 0) p.time_played += r.seconds_played;
+  if (!r.live || r.quit) return updates;
+  if (r.custom_rules) {
+    p.custom_games_played++;
+    return updates;
+  }
+
+  p.games_played++;
+  p.floors_jumped += r.floor;
+  p.total_score += r.score;
+  p.combos_jumped += r.combos_done;
+  p.combo_length_total += r.combo_floors_total;
+  for (int k = 0; k < CLOCK_LEVELS; k++) {
+    if (r.clock_floor[k] > 0) {
+      p.cc_games[k]++;
+      p.cc_total[k] += r.clock_floor[k];
+    }
+  }
+
+  std::string name = field_text(p.name);
+  // Raises a best only when strictly exceeded and renames its slot.
+  auto raise = [&](int32_t &best, int32_t value, int slot) {
+    if (value <= best) return;
+    best = value;
+    best_replay_update u{slot, field_text(p.best_replays[slot]),
+                         best_replay_file_name(slot, name.c_str(), value)};
+    std::memset(p.best_replays[slot], 0, BEST_REPLAY_NAME_SIZE);
+    std::memcpy(p.best_replays[slot], u.new_name.data(), u.new_name.size());
+    updates.push_back(std::move(u));
+  };
+  raise(p.highest_floor_ever, r.floor, 2);
+  raise(p.best_combo_ever, r.best_combo, 1);
+  raise(p.best_score_ever, r.score, 0);
+  raise(p.top_floor_no_combo, r.no_combo_floor, 4);
+  raise(p.longest_lost_combo, r.lost_combo, 3);
+  for (int k = 0; k < CLOCK_LEVELS; k++) raise(p.cc_best[k], r.clock_floor[k], 5 + k);
+  for (int k = 0; k < JUMP_SIZES; k++) raise(p.in_a_row_best[k], r.best_in_a_row[k], 10 + k);
+  return updates;
+}

@@ -1,0 +1,58 @@
+// What a finished game hands to the profile and the high-score tables. The game-over sequence
+// fills it from the game state; the profile side never looks at the simulation itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profile/hiscore.h"
+#include "profile/profile.h"
+
+struct game_results {
+  bool live = false;          // played by the player (recorded), not a replay being shown
+  bool custom_rules = false;  // custom mode instead of the standard rules
+  bool quit = false;          // left through the pause menu
+  int32_t seconds_played = 0; // whole seconds between the start and the end of play
+
+  int32_t score = 0;  // ten per floor plus the combo points
+  int32_t floor = 0;
+  int32_t best_combo = 0;
+  int32_t no_combo_floor = 0;
+  int32_t lost_combo = 0;
+  int32_t combos_done = 0;         // combos of the game
+  int32_t combo_floors_total = 0;  // sum of their lengths
+  std::array<int32_t, CLOCK_LEVELS> clock_floor{};   // index 0 is clock level 1
+  std::array<int32_t, JUMP_SIZES> best_in_a_row{};   // index 0 is jump size 1
+};
+
+// The fifteen values the high-score tables rank, in table order.
+hiscore_values hiscore_values_of(const game_results &r);
+
+// File name of a best replay for a slot (0-14, table order), cut to fit its 32-byte slot.
+std::string best_replay_file_name(int slot, const char *profile_name, int32_t value);
+
+// A personal best the game raised: the caller deletes the old replay file (if the slot named
+// one), saves the game's replay under new_name and marks the category as a new record.
+struct best_replay_update {
+  int slot;  // table order, 0-14
+  std::string old_name;
+  std::string new_name;
+};
+
+// The end-of-game statistics and personal bests of a profile. Adds the play time of a live game;
+// a live game not quit counts as a custom game or as a standard game with its totals and raised
+// bests. The returned updates (standard games only) come in the order the replays are saved:
+// floor, combo, score, no-combo floor, lost combo, clock levels 1-5, jump sizes 1-5; their slots
+// in the profile already hold the new names.
+std::vector<best_replay_update> profile_record_game(profile &p, const game_results &r);
+
+// A game left through the pause menu counts when it is left.
+inline void profile_count_quit(profile &p) { p.games_quit++; }
+// Every jump of the character, in any game (also while a replay is shown).
+inline void profile_count_jump(profile &p) { p.total_jumps++; }
+// A combo rewarded in a live standard game, at its level 0-9; other levels are ignored.
+inline void profile_count_combo(profile &p, int level) {
+  if (level >= 0 && level < COMBO_LEVELS) p.combo_ratings[level]++;
+}

@@ -1,0 +1,24 @@
+// Test helpers for code that works relative to the working directory: a private temporary
+// folder per test, and a way to make file writes fail partway through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Each test runs in a fresh temporary folder that is removed afterwards.
+class InWorkDir : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path old_cwd_, dir_;
+};
+
+std::string slurp(const std::string &path);  // whole file, empty if missing
+void spit(const std::string &path, const std::string &bytes);
+
+// Runs body in a child process whose files may not grow beyond max_file_bytes, so a write fails
+// midway with EFBIG, as on a full disk. Returns the body's result (or false if it crashed).
+bool with_file_size_limit(long max_file_bytes, const std::function<bool()> &body);
