@@ -9,7 +9,8 @@ liballegro4-dev libloadpng4-dev libvorbis-dev vorbis-tools
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth xdotool x11-utils imagemagick libxml2-utils
 clang libclang-rt-14-dev
-fonts-dejavu-core libfreetype-dev python3-pil sox"
+fonts-dejavu-core libfreetype-dev python3-pil sox
+fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,260 @@
+// Character folders: the scan, sprite sheets (their frame measuring and failures with the alert
+// texts), the sound tags and the release with its log lines.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "media/character.h"
+#include "media/media_support.h"
+#include "support/game_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int FW = 10, FH = 12;  // frame size in the test sheets
+
+// A 24-bit sheet: background (10, 200, 250), frames side by side with one background column
+// between them, each frame red with a magenta (transparent) hole at (2, 2).
+void make_sheet(const std::string &path, int frames, int extra_bottom = 1) {
+  const int w = 1 + frames * (FW + 1), h = 1 + FH + extra_bottom;
+  BITMAP *b = create_bitmap_ex(24, w, h);
+  clear_to_color(b, makecol24(10, 200, 250));
+  for (int k = 0; k < frames; k++) {
+    const int x = 1 + k * (FW + 1);
+    rectfill(b, x, 1, x + FW - 1, FH, makecol24(200, 30, 30));
+    putpixel(b, x + 2, 3, makecol24(255, 0, 255));
+  }
+  ASSERT_EQ(save_bitmap(path.c_str(), b, nullptr), 0);
+  destroy_bitmap(b);
+}
+
+void make_character(const std::string &name, const std::string &text) {
+  fs::create_directories("characters/" + name);
+  write_text("characters/" + name + "/" + name + ".txt", text);
+}
+
+class Characters : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  character c;
+  void SetUp() override {
+    set_color_depth(16);
+    set_color_conversion(COLORCONV_TOTAL);
+  }
+  void TearDown() override {
+    character_free(&c);
+    release_characters();
+  }
+  std::string log() const { return read_file("log.txt"); }
+};
+
+TEST_F(Characters, ScanListsFoldersWithTheirTextFileAndLeavesOutBrokenOnes) {
+  make_character("good", "a comment line\n[frames]   sheet.png  trailing words\n");
+  make_sheet("characters/good/sheet.png", 15);
+  make_character(".hidden", "[frames] sheet.png\n");
+  make_sheet("characters/.hidden/sheet.png", 15);
+  fs::create_directories("characters/notext");
+  make_sheet("characters/notext/sheet.png", 15);
+  make_character("broken", "[frames] missing.png\n");
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(scan_characters());
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(character_count, 1);
+  EXPECT_EQ(character_max_index, 0);
+  EXPECT_STREQ(characters[0].name, "good");
+  EXPECT_EQ(characters[0].usable, 1);
+  EXPECT_EQ(characters[0].uses_datafile, 0);
+  ASSERT_NE(characters[0].preview, nullptr);
+  EXPECT_EQ(characters[0].preview->w, FW);
+  EXPECT_EQ(characters[0].preview->h, FH);
+  EXPECT_EQ(find_character("GOOD"), 0);
+  EXPECT_NE(log().find(" good: ok\n"), std::string::npos);
+  EXPECT_NE(log().find(" broken: error\n"), std::string::npos);
+  EXPECT_NE(err.find("WLASNY WYGLAD   \nfailed depth loading: characters/broken/missing.png\n"
+                     "wyglad zostal pominiety  \n[OK]"),
+            std::string::npos);
+}
+
+TEST_F(Characters, ScanWithoutAnyUsableCharacterFails) {
+  EXPECT_FALSE(scan_characters());
+  make_character("broken", "no tags at all\n");
+  EXPECT_FALSE(scan_characters());
+  EXPECT_EQ(character_count, 0);
+}
+
+struct SheetCase {
+  const char *label;
+  int frames;          // frames drawn on the sheet; 0 = a sheet of a single colour
+  bool loads;
+  const char *alert;   // expected alert when the game loads it
+};
+
+class SheetFrames : public Characters, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(SheetFrames, GameLoadsExactlyFifteenFrames) {
+  const SheetCase k = GetParam();
+  make_character("hero", "[frames] sheet.bmp\n");
+  make_sheet("characters/hero/sheet.bmp", k.frames);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(scan_characters());  // a single-colour sheet is still listed
+  std::string err = testing::internal::GetCapturedStderr();
+  if (k.frames == 0) {
+    EXPECT_NE(err.find("blad ladowania: characters/hero/sheet.bmp\nkolor tla ramki musi byc indexem "
+                       "255(nie ma takiego pixela)         \n"),
+              std::string::npos);
+  }
+  EXPECT_NE(characters[0].preview, nullptr);
+
+  character_init(&c, "hero", 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(character_load_frames(&c), k.loads);
+  err = testing::internal::GetCapturedStderr();
+  if (k.loads) {
+    for (int i = 0; i < CHARACTER_FRAME_COUNT; i++) {
+      ASSERT_NE(c.frames[i], nullptr) << i;
+      EXPECT_EQ(bitmap_color_depth(c.frames[i]), 16);
+      EXPECT_EQ(c.frames[i]->w, FW);
+      EXPECT_EQ(c.frames[i]->h, FH);
+    }
+    // The hole is transparent, the rest of the frame keeps its colour.
+    EXPECT_EQ(getpixel(c.frames[3], 2, 2), bitmap_mask_color(c.frames[3]));
+    const int px = getpixel(c.frames[3], 5, 5);
+    EXPECT_NEAR(getr16(px), 200, 8);
+    EXPECT_NEAR(getg16(px), 30, 8);
+  } else {
+    EXPECT_NE(err.find(std::string("WLASNY WYGLAD   \n") + k.alert), std::string::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, SheetFrames,
+    ::testing::Values(SheetCase{"fifteen", 15, true, ""},
+                      SheetCase{"sixteen", 16, true, ""},
+                      SheetCase{"fourteen", 14, false,
+                                "not enough frames in characters/hero/sheet.bmp\n"
+                                "or unaligned frames (ERR: 14)\n[OK]"},
+                      SheetCase{"single_colour", 0, false,
+                                "not enough frames in characters/hero/sheet.bmp\n"
+                                "or unaligned frames (ERR: 0)\n[OK]"}),
+    [](const testing::TestParamInfo<SheetCase> &i) { return std::string(i.param.label); });
+
+TEST_F(Characters, FrameOnTheBottomBorderLosesItsLastRowInTheGameButNotInThePreview) {
+  make_character("hero", "[frames] sheet.png\n");
+  make_sheet("characters/hero/sheet.png", 15, 0);  // frames reach the last row
+  ASSERT_TRUE(scan_characters());
+  EXPECT_EQ(characters[0].preview->h, FH);
+  character_init(&c, "hero", 0);
+  ASSERT_TRUE(character_load_frames(&c));
+  EXPECT_EQ(c.frames[0]->h, FH - 1);
+}
+
+TEST_F(Characters, EightBitSheetUsesItsPaletteWithIndexZeroTransparent) {
+  make_character("hero", "[frames] sheet.pcx\n");
+  const int w = 1 + 15 * (FW + 1), h = FH + 2;
+  BITMAP *b = create_bitmap_ex(8, w, h);
+  clear_to_color(b, 255);
+  PALETTE pal;
+  for (int i = 0; i < 256; i++) pal[i].r = pal[i].g = pal[i].b = 0;
+  pal[5].r = 10; pal[5].g = 50; pal[5].b = 20;  // dark green ink
+  pal[255].r = 63; pal[255].g = 63;              // the sheet's background
+  for (int k = 0; k < 15; k++) {
+    rectfill(b, 1 + k * (FW + 1), 1, k * (FW + 1) + FW, FH, 5);
+    putpixel(b, 1 + k * (FW + 1) + 2, 3, 0);
+  }
+  ASSERT_EQ(save_bitmap("characters/hero/sheet.pcx", b, pal), 0);
+  destroy_bitmap(b);
+
+  character_init(&c, "hero", 0);
+  ASSERT_TRUE(character_load_frames(&c));
+  EXPECT_EQ(c.palette[0].r, 63);
+  EXPECT_EQ(c.palette[0].b, 63);
+  EXPECT_EQ(getpixel(c.frames[0], 2, 2), bitmap_mask_color(c.frames[0]));
+  const int px = getpixel(c.frames[0], 5, 5);
+  EXPECT_NEAR(getg16(px), 50 * 255 / 63, 8);
+}
+
+TEST_F(Characters, SheetWinsOverDatafileWhenBothAreNamed) {
+  make_character("hero", "[datafile] hero.dat\n[frames] sheet.png\n");
+  make_sheet("characters/hero/sheet.png", 15);
+  ASSERT_TRUE(scan_characters());
+  EXPECT_EQ(characters[0].uses_datafile, 0);
+}
+
+TEST_F(Characters, SoundTagsLoadTheLastLineAndReleaseLogsEverySound) {
+  make_character("hero",
+                 "[frames] sheet.png\n"
+                 "[jumplo] short.wav\n"
+                 "[jumplo]\tlong.ogg\n"
+                 "[jumpmed] short.wav\n"
+                 "[death] long.ogg\n"
+                 "[Edge] short.wav\n"        // wrong case: not a tag
+                 " [pause] short.wav\n"      // not in the first column
+                 "[greeting] missing.ogg\n"
+                 "[bgmusic] song.MID\n");
+  make_sheet("characters/hero/sheet.png", 15);
+  write_wav("characters/hero/short.wav", 1, 22050, 300);
+  ASSERT_TRUE(write_ogg("characters/hero/long.ogg", 1, 22050, 2000));
+  write_midi("characters/hero/song.MID");
+
+  character_init(&c, "hero", 0);
+  ASSERT_TRUE(character_load_frames(&c));
+  ASSERT_TRUE(character_load_sounds(&c));
+  ASSERT_NE(c.jump_lo, nullptr);
+  EXPECT_EQ(int(c.jump_lo->len), 2000);  // the second [jumplo] line counts
+  ASSERT_NE(c.jump_med, nullptr);
+  EXPECT_EQ(int(c.jump_med->len), 300);
+  EXPECT_NE(c.death, nullptr);
+  EXPECT_EQ(c.edge, nullptr);
+  EXPECT_EQ(c.pause, nullptr);
+  EXPECT_EQ(c.greeting, nullptr);
+  EXPECT_NE(c.music_midi, nullptr);
+  EXPECT_EQ(c.music, nullptr);
+
+  character_free(&c);
+  EXPECT_STREQ(c.name, "brak");
+  EXPECT_EQ(c.frames[0], nullptr);
+  const std::string l = log();
+  EXPECT_NE(l.find("  loading from txtfile\n"), std::string::npos);
+  EXPECT_NE(l.find("   [jumplo]     loading sound characters/hero/long.ogg\n"), std::string::npos);
+  EXPECT_NE(l.find("   [greeting]   could not open OGG characters/hero/missing.ogg\n"),
+            std::string::npos);
+  EXPECT_NE(l.find("    destroying frames\n    destroying jump lo\n    destroying jump med\n"
+                   "    destroying fall\n    destroying bg midi\n"),
+            std::string::npos)
+      << l;
+}
+
+struct MusicCase {
+  const char *file;
+  bool midi;
+};
+
+class MusicFiles : public Characters, public ::testing::WithParamInterface<MusicCase> {};
+
+TEST_P(MusicFiles, BgmusicLoadsMidiByExtensionAndOtherwiseAsSample) {
+  const MusicCase k = GetParam();
+  make_character("hero", std::string("[frames] sheet.png\n[bgmusic] ") + k.file + "\n");
+  make_sheet("characters/hero/sheet.png", 15);
+  const std::string path = std::string("characters/hero/") + k.file;
+  if (k.midi)
+    write_midi(path);
+  else if (std::string(k.file).ends_with(".ogg"))
+    ASSERT_TRUE(write_ogg(path, 2, 22050, 1000));
+  else
+    write_wav(path, 1, 22050, 1000);
+  character_init(&c, "hero", 0);
+  ASSERT_TRUE(character_load_sounds(&c));
+  EXPECT_EQ(c.music_midi != nullptr, k.midi);
+  EXPECT_EQ(c.music != nullptr, !k.midi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, MusicFiles,
+                         ::testing::Values(MusicCase{"song.MID", true}, MusicCase{"song.midi", true},
+                                           MusicCase{"song.ogg", false},
+                                           MusicCase{"song.wav", false}));
+
+}  // namespace
