@@ -1,0 +1,91 @@
+// The play screen: the shaft, the character, the stars, the meters, the combo banner, the score
+// and, while a replay is shown, the replay panel. Drawing reads the game state and changes only
+// cosmetic values: the background tiles (drawn from effect_random) and the character's
+// animation counter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "game/game_state.h"
+
+struct BITMAP;
+struct DATAFILE;
+
+// What the play screen draws with besides the game state.
+struct play_screen_sources {
+  DATAFILE *data = nullptr;          // the main datafile: images, fonts
+  BITMAP *const *frames = nullptr;   // the loaded character's 15 frames; none: no character
+  int32_t stars = 0;                 // the stars setting: 0 "Lots", 1 "Some", 2 "Brak"
+  int32_t start_floor = 0;           // the profile's start floor: shifts the tile sets
+  // The replay being shown (used only while the game is not recording).
+  const char *replay_name = "";
+  const char *replay_comment = "";
+  int32_t replay_entry_count = 0;
+  int32_t replay_index = 0;
+};
+
+inline constexpr int32_t STARS_SOME = 1;
+inline constexpr int32_t STARS_NONE = 2;
+
+// Per-game display values: the five background slots with the count of 256-pixel blocks
+// already handled, and the scrolling of the replay panel's name line.
+struct play_screen_memory {
+  std::array<int32_t, 5> slots{};
+  int32_t blocks = 0;
+  int32_t name_offset = 0;
+  int32_t name_delay = 100;
+};
+extern play_screen_memory play_screen_values;
+
+// Start of every game: background slots and block counter to 0.
+void reset_play_screen();
+// Start of a viewed replay: the name line back to its start, with its delay.
+void reset_replay_panel();
+
+// One frame of the play screen into bitmap (the back buffer); counts a drawn frame.
+void draw_play_screen(BITMAP *bitmap, game_state &game, const play_screen_sources &src);
+
+// The combo banner in the mode the stars setting chooses; nothing with "Brak".
+void draw_combo_banner(BITMAP *bitmap, const game_state &game, const play_screen_sources &src);
+
+// ---- Pieces with their own rules, public for tests and tools ----------------------------------
+
+// Which character frame is drawn, where, and how. Also settles the player's animation counter.
+struct character_pose {
+  int frame = 0;
+  int x = 0, y = 0;        // top-left corner
+  bool mirrored = false;   // flipped left-to-right
+  bool rotated = false;    // somersault: turned by angle about its centre
+  int32_t angle = 0;       // 16.16 fixed, 256.0 per turn
+};
+character_pose character_pose_for(struct player &p, int32_t scroll, int sim_count,
+                                  BITMAP *const *frames);
+
+// Banner placement for "Lots" (rotate_scaled_sprite's top-left, angle and scale) and "Some"
+// (stretched rectangle). Sizes of 0 mean nothing is drawn.
+struct banner_place {
+  int x = 0, y = 0;
+  int w = 0, h = 0;         // "Some": the stretched size
+  int32_t angle = 0;        // "Lots": 16.16 fixed angle
+  int32_t scale = 0;        // "Lots": 16.16 fixed scale
+};
+banner_place banner_lots_place(int w, int h, int32_t banner_scale);
+banner_place banner_some_place(int w, int h, int32_t banner_scale);
+
+// Pixels of the replay progress line: index x 117 / count, at most 116 (0 for an empty stream).
+int replay_progress_pixels(int32_t index, int32_t count);
+
+// The clock's jitter while the hurry-up sign is up: face and hand offsets.
+struct clock_jitter {
+  int face_x = 0, face_y = 0;
+  int hand_x = 0, hand_y = 0;
+};
+clock_jitter clock_jitter_for(int32_t hurry_text_y, int sim_count);
+
+// Image indices of a floor row's tiles (the left end; middle and right end follow) and sign.
+int floor_tile_image(const floor_row &row, int32_t start_floor);
+int sign_image(const floor_row &row, int32_t start_floor);
+
+// The angle of the clock hand for a clock counter: one turn per 1500 ticks.
+int32_t clock_hand_angle(int32_t clock_counter);

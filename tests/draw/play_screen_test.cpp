@@ -1,0 +1,422 @@
+// The play screen's choices (character frame, banner, clock, tiles, progress line) and whole
+// frames drawn with the real main datafile into memory bitmaps, without a display.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <array>
+#include <string>
+
+#include "app/data_password.h"
+#include "app/startup.h"
+#include "app/timing.h"
+#include "game/new_game.h"
+#include "play/play_screen.h"
+
+namespace {
+
+// Fifteen solid frames, each its own colour and width, all 30 pixels high.
+class Frames {
+ public:
+  Frames() {
+    for (int n = 0; n < 15; n++) {
+      frames[n] = create_bitmap_ex(16, 20 + 2 * n, 30);
+      clear_to_color(frames[n], colour(n));
+    }
+  }
+  ~Frames() {
+    for (BITMAP *f : frames) destroy_bitmap(f);
+  }
+  static int colour(int n) { return makecol_depth(16, 10 + 16 * n, 255 - 16 * n, 40 + 8 * n); }
+  std::array<BITMAP *, 15> frames{};
+};
+
+player standing(double vx = 0.001) {
+  player p;
+  p.vx = vx;
+  return p;
+}
+
+player airborne(int32_t state, double vy, double vx = 3) {
+  player p;
+  p.state = state;
+  p.vy = vy;
+  p.vx = vx;
+  return p;
+}
+
+TEST(CharacterPose, FrameForEachState) {
+  Frames f;
+  const struct {
+    const char *what;
+    player p;
+    int32_t scroll;
+    int sim;
+    int frame;
+  } cases[] = {
+      {"idle, first part of the second", standing(), 0, 0, 9},
+      {"idle 11", standing(), 0, 11, 9},
+      {"idle 12", standing(), 0, 12, 0},
+      {"idle 24", standing(), 0, 24, 0},
+      {"idle 25", standing(), 0, 25, 10},
+      {"idle 36", standing(), 0, 36, 10},
+      {"idle 37", standing(), 0, 37, 0},
+      {"slow enough to stand", standing(0.019), 0, 0, 9},
+      {"running", standing(0.02), 0, 0, 1},
+      {"rising fast", airborne(rising, -3.01), 0, 0, 5},
+      {"rising slowly", airborne(rising, -3), 0, 0, 6},
+      {"rising straight up", airborne(rising, -10, 0.009), 0, 0, 8},
+      {"peaked", airborne(peaked, 3), 0, 0, 6},
+      {"peaked, falling fast", airborne(peaked, 3.01), 0, 0, 7},
+      {"falling", airborne(falling, 12), 0, 0, 7},
+      {"falling straight down", airborne(falling, 12, -0.005), 0, 0, 8},
+      {"falling slowly", airborne(falling, 1), 0, 0, 6},
+  };
+  for (auto k : cases) {
+    character_pose pose = character_pose_for(k.p, k.scroll, k.sim, f.frames.data());
+    EXPECT_EQ(pose.frame, k.frame) << k.what;
+    EXPECT_FALSE(pose.rotated) << k.what;
+  }
+}
+
+TEST(CharacterPose, ScaredNearTheBottomOnlyOnceTheShaftMoves) {
+  Frames f;
+  const struct {
+    int32_t scroll;
+    double y;
+    int frame;
+  } cases[] = {{201, 400.5, 11}, {201, 479, 11}, {200, 470, 9}, {5000, 400, 9}, {0, 470, 9}};
+  for (const auto &k : cases) {
+    player p = standing();
+    p.y = k.y;
+    EXPECT_EQ(character_pose_for(p, k.scroll, 0, f.frames.data()).frame, k.frame)
+        << "scroll " << k.scroll << " y " << k.y;
+  }
+}
+
+TEST(CharacterPose, RunningStepsCycleAndAirborneResetsTheCounter) {
+  Frames f;
+  player p = standing(5);
+  for (int counter = 0; counter <= 3; counter++) {
+    p.anim_counter = counter;
+    EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1 + counter);
+    EXPECT_EQ(p.anim_counter, counter);
+  }
+  p.anim_counter = 4;
+  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1);
+  EXPECT_EQ(p.anim_counter, 0);
+  p = standing(0.19);
+  p.anim_counter = 2;
+  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1) << "too slow to take steps";
+  p = airborne(falling, 8);
+  p.anim_counter = 2;
+  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 7);
+  EXPECT_EQ(p.anim_counter, 0);
+}
+
+TEST(CharacterPose, PositionAndFacing) {
+  Frames f;
+  player p = standing(4);
+  p.x = 300.7;
+  p.y = 431;
+  p.anim_counter = 1;
+  character_pose pose = character_pose_for(p, 0, 0, f.frames.data());
+  ASSERT_EQ(pose.frame, 2);
+  EXPECT_EQ(pose.x, 300 - f.frames[2]->w / 2);
+  EXPECT_EQ(pose.y, 431 + 1 - 30) << "feet on y: one pixel below, frame 0's height up";
+  EXPECT_FALSE(pose.mirrored);
+  p.vx = -4;
+  EXPECT_TRUE(character_pose_for(p, 0, 0, f.frames.data()).mirrored);
+  p = standing(0);
+  EXPECT_TRUE(character_pose_for(p, 0, 0, f.frames.data()).mirrored) << "vx 0 faces left";
+}
+
+TEST(CharacterPose, BalancingOnAFloorEnd) {
+  Frames f;
+  player p = standing();
+  p.x = 200;
+  p.edge_state = 1;
+  character_pose pose = character_pose_for(p, 0, 8, f.frames.data());
+  EXPECT_EQ(pose.frame, 13);
+  EXPECT_EQ(pose.x, 189);
+  EXPECT_FALSE(pose.mirrored);
+  EXPECT_EQ(character_pose_for(p, 0, 7, f.frames.data()).frame, 14);
+  EXPECT_EQ(character_pose_for(p, 0, 16, f.frames.data()).frame, 14);
+  p.edge_state = 2;
+  pose = character_pose_for(p, 0, 0, f.frames.data());
+  EXPECT_EQ(pose.frame, 14);
+  EXPECT_TRUE(pose.mirrored);
+  EXPECT_EQ(pose.x, 211 - f.frames[14]->w);
+  p.y = 450;  // near the bottom: balancing wins over the scared face
+  EXPECT_EQ(character_pose_for(p, 1000, 0, f.frames.data()).frame, 14);
+}
+
+TEST(CharacterPose, SomersaultTurnsFrame12) {
+  Frames f;
+  player p = airborne(rising, -23, 11.5);
+  p.spinning = 1;
+  p.spin_angle = 40 << 16;
+  p.x = 250;
+  p.y = 300;
+  character_pose pose = character_pose_for(p, 0, 0, f.frames.data());
+  EXPECT_EQ(pose.frame, 12);
+  EXPECT_TRUE(pose.rotated);
+  EXPECT_EQ(pose.angle, 40 << 16);
+  EXPECT_EQ(pose.x, 250 - f.frames[12]->w / 2);
+  EXPECT_EQ(pose.y, 300 - 8 - 30);
+  p.state = on_floor;  // standing cancels the somersault picture even if the flag lingers
+  p.vx = 0;
+  EXPECT_FALSE(character_pose_for(p, 0, 0, f.frames.data()).rotated);
+}
+
+TEST(BannerPlacement, LotsSpinsAndGrowsAboutItsCentre) {
+  banner_place b = banner_lots_place(200, 60, 65536);
+  EXPECT_EQ(b.x, 220);
+  EXPECT_EQ(b.y, 360 - 90);
+  EXPECT_EQ(b.scale, 65536);
+  EXPECT_EQ(b.angle, 0) << "one whole turn";
+  b = banner_lots_place(200, 60, 32768);
+  EXPECT_EQ(b.x, 270);
+  EXPECT_EQ(b.y, 360 - 45);
+  EXPECT_EQ(b.angle, 128 << 16) << "half a turn at half size";
+  b = banner_lots_place(201, 61, 3277);  // first tick of the zoom
+  EXPECT_EQ(b.x, 320 - 5);
+  EXPECT_EQ(b.y, 360 - 4);
+  EXPECT_EQ(banner_lots_place(200, 60, 0).scale, 0);
+}
+
+TEST(BannerPlacement, SomeStretchesWithItsBottomNear360) {
+  const struct {
+    int w, h;
+    int32_t scale;
+    int x, y, sw, sh;
+  } cases[] = {{200, 60, 65536, 220, 300, 200, 60},
+               {200, 60, 32768, 270, 330, 100, 30},
+               {200, 61, 32768, 270, 330, 100, 31},
+               {201, 61, 65540, 220, 299, 201, 61},
+               {200, 60, 0, 0, 0, 0, 0}};
+  for (const auto &k : cases) {
+    banner_place b = banner_some_place(k.w, k.h, k.scale);
+    EXPECT_EQ(b.x, k.x) << k.scale;
+    EXPECT_EQ(b.y, k.y) << k.scale;
+    EXPECT_EQ(b.w, k.sw) << k.scale;
+    EXPECT_EQ(b.h, k.sh) << k.scale;
+  }
+}
+
+TEST(ReplayProgress, LineGrowsToItsFullLengthAtTheStreamsEnd) {
+  const struct {
+    int32_t index, count;
+    int pixels;
+  } cases[] = {{0, 100, 0},       {1, 100, 1},         {50, 100, 58},     {99, 100, 115},
+               {100, 100, 116},   {101, 100, 116},     {116, 117, 116},   {115, 116, 115},
+               {0, 0, 0},         {5, 0, 0},           {-3, 10, 0},       {29743, 30000, 115},
+               {29744, 30000, 116}, {64003, 64000, 116}};
+  for (const auto &k : cases)
+    EXPECT_EQ(replay_progress_pixels(k.index, k.count), k.pixels) << k.index << "/" << k.count;
+  // A stream of up to 116 entries reaches 116 only past its last entry; longer ones within the
+  // last 1/117 of their entries.
+  for (int32_t count = 1; count <= 116; count++)
+    for (int32_t index = 0; index < count; index++)
+      ASSERT_LT(replay_progress_pixels(index, count), 116) << index << "/" << count;
+}
+
+TEST(ClockJitter, ShakesOnlyWhileTheHurrySignIsLow) {
+  const struct {
+    int32_t hurry_y;
+    int sim;
+    clock_jitter j;
+  } cases[] = {{480, 0, {0, 0, 0, 0}},    {250, 0, {0, 0, 1, -1}},  {200, 4, {0, 0, 0, 0}},
+               {251, 0, {-1, 0, 1, -1}},  {479, 1, {0, 1, -1, 0}},  {201, 2, {0, 0, 0, 1}},
+               {-50, 7, {0, 0, 0, 0}}};
+  for (const auto &k : cases) {
+    clock_jitter j = clock_jitter_for(k.hurry_y, k.sim);
+    EXPECT_EQ(j.face_x, k.j.face_x) << k.hurry_y << " " << k.sim;
+    EXPECT_EQ(j.face_y, k.j.face_y) << k.hurry_y << " " << k.sim;
+    EXPECT_EQ(j.hand_x, k.j.hand_x) << k.hurry_y << " " << k.sim;
+    EXPECT_EQ(j.hand_y, k.j.hand_y) << k.hurry_y << " " << k.sim;
+  }
+}
+
+TEST(ClockHand, OneTurnPerThirtySeconds) {
+  EXPECT_EQ(clock_hand_angle(0), 0);
+  EXPECT_EQ(clock_hand_angle(1500), 0);
+  EXPECT_NEAR(clock_hand_angle(750) / 65536.0, 128.0, 0.01);
+  EXPECT_NEAR(clock_hand_angle(1499) / 65536.0, 255.83, 0.01);
+}
+
+TEST(TileSets, ThemeAndStartFloorPickTheImages) {
+  const struct {
+    int32_t theme, counter, start_floor;
+    int floor_image, sign_image;
+  } cases[] = {{0, 1, 0, 17, 100},     {1, 501, 0, 20, 101},    {3, 1751, 2, 32, 105},
+               {9, 4951, 0, 44, 109},  {10, 5001, 0, 47, 110},  {10, 9001, 9, 47, 110},
+               {2, 1001, 9, 44, 109},  {0, 1, 9, 44, 109}};
+  for (const auto &k : cases) {
+    floor_row row;
+    row.kind = ROW_FLOOR;
+    row.theme = k.theme;
+    row.counter = k.counter;
+    EXPECT_EQ(floor_tile_image(row, k.start_floor), k.floor_image) << k.theme << " " << k.start_floor;
+    EXPECT_EQ(sign_image(row, k.start_floor), k.sign_image) << k.theme << " " << k.start_floor;
+  }
+}
+
+// Whole frames with the real datafile.
+class DrawnFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    set_color_depth(16);
+    packfile_password(data_password());
+    data_ = load_datafile((std::string(SKYHOP_GAME_DIR) + "/" + MAIN_DATAFILE).c_str());
+    packfile_password(nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (data_) unload_datafile(data_);
+    data_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(data_, nullptr);
+    set_color_depth(16);
+    frames_ = std::make_unique<Frames>();
+    bmp_ = create_bitmap_ex(16, 640, 480);
+    new_game_setup setup;
+    setup.now_seconds = 1234;
+    ASSERT_TRUE(new_game_rules(game_, setup));
+    reset_play_screen();
+    reset_replay_panel();
+    src_.data = data_;
+    src_.frames = frames_->frames.data();
+    sim_counter = 40;
+  }
+  void TearDown() override { destroy_bitmap(bmp_); }
+  // Draws a frame and returns a copy of the bitmap's pixels.
+  std::vector<int> draw() {
+    clear_to_color(bmp_, makecol(1, 2, 3));
+    draw_play_screen(bmp_, game_, src_);
+    std::vector<int> pixels;
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x++) pixels.push_back(getpixel(bmp_, x, y));
+    return pixels;
+  }
+  static inline DATAFILE *data_ = nullptr;
+  std::unique_ptr<Frames> frames_;
+  BITMAP *bmp_ = nullptr;
+  game_state game_;
+  play_screen_sources src_;
+};
+
+TEST_F(DrawnFrame, CharacterFrameAppearsWhereThePlayerStands) {
+  game_.player.x = 300;
+  game_.player.y = 431;
+  game_.player.vx = 0.001;
+  sim_counter = 5;
+  draw();
+  // Standing at the start of a second: frame 9, its feet on y.
+  EXPECT_EQ(getpixel(bmp_, 300, 420), Frames::colour(9));
+  game_.map.scroll = 500;
+  game_.player.y = 430;
+  draw();
+  EXPECT_EQ(getpixel(bmp_, 300, 420), Frames::colour(11)) << "scared near the bottom";
+  game_.player.state = falling;
+  game_.player.vy = 6;
+  game_.player.vx = 2;
+  game_.player.y = 300;
+  draw();
+  EXPECT_EQ(getpixel(bmp_, 300, 290), Frames::colour(7));
+}
+
+TEST_F(DrawnFrame, DrawingCountsFramesAndAdvancesTheBackgroundOnce) {
+  frames_drawn = 0;
+  game_.map.scroll = 256 * 3 + 10;
+  const double random_before = game_.effect_random_state;
+  draw();
+  EXPECT_EQ(frames_drawn, 1);
+  EXPECT_EQ(play_screen_values.blocks, 3);
+  EXPECT_NE(game_.effect_random_state, random_before);
+  const double random_after = game_.effect_random_state;
+  draw();
+  EXPECT_EQ(frames_drawn, 2);
+  EXPECT_EQ(game_.effect_random_state, random_after) << "no new block, no draw";
+  for (int32_t tile : play_screen_values.slots) EXPECT_TRUE(tile == 0 || tile == 1) << tile;
+}
+
+TEST_F(DrawnFrame, BannerAndHurrySignFollowTheStarsSetting) {
+  game_.banner_image = 4;
+  game_.banner_scale = 65536;
+  game_.player.last_combo = 12;
+  std::vector<int> plain = draw();
+  game_.banner_timer = 40;
+  game_.hurry_text_y = 150;
+  src_.stars = STARS_NONE;
+  std::vector<int> none = draw();
+  // With "Brak" only the combo count at the meter shows that a banner is running.
+  int differing_outside_meter = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 100; x < 640; x++) differing_outside_meter += plain[y * 640 + x] != none[y * 640 + x];
+  EXPECT_EQ(differing_outside_meter, 0);
+  src_.stars = STARS_SOME;
+  std::vector<int> some = draw();
+  src_.stars = 0;
+  std::vector<int> lots = draw();
+  EXPECT_NE(some, none);
+  EXPECT_NE(lots, none);
+  // The hurry-up sign at y 150 shows with "Some".
+  int changed_row_150 = 0;
+  for (int x = 100; x < 540; x++) changed_row_150 += some[160 * 640 + x] != none[160 * 640 + x];
+  EXPECT_GT(changed_row_150, 0);
+}
+
+TEST_F(DrawnFrame, ReplayMarksOnlyWhileViewing) {
+  game_.recording = 1;
+  std::vector<int> live = draw();
+  game_.recording = 0;
+  src_.replay_name = "Hopper";
+  src_.replay_comment = "";
+  src_.replay_entry_count = 10;
+  src_.replay_index = 10;
+  // A panel of known size, so the line's place does not depend on the artwork.
+  BITMAP *panel = create_bitmap_ex(16, 200, 60);
+  clear_to_color(panel, makecol(9, 9, 9));
+  void *art = data_[126].dat;
+  data_[126].dat = panel;
+  std::vector<int> viewed = draw();
+  std::vector<int> halfway;
+  src_.replay_index = 5;
+  halfway = draw();
+  data_[126].dat = art;
+  destroy_bitmap(panel);
+  EXPECT_NE(live, viewed);
+  const int x0 = 645 - 200, y0 = 505 - 60;
+  const int green = makecol(50, 200, 50);
+  EXPECT_EQ(viewed[y0 * 640 + x0], green);
+  EXPECT_EQ(viewed[y0 * 640 + x0 + 116], green) << "the full line ends 116 pixels on";
+  EXPECT_NE(viewed[y0 * 640 + x0 + 117], green);
+  EXPECT_EQ(halfway[y0 * 640 + x0 + 58], green);
+  EXPECT_NE(halfway[y0 * 640 + x0 + 59], green);
+}
+
+TEST_F(DrawnFrame, NameLineScrollsOnlyWithAComment) {
+  game_.recording = 0;
+  src_.replay_name = "Hopper";
+  src_.replay_comment = "";
+  for (int i = 0; i < 150; i++) draw_play_screen(bmp_, game_, src_);
+  EXPECT_EQ(play_screen_values.name_offset, 0);
+  EXPECT_EQ(play_screen_values.name_delay, 100);
+  src_.replay_comment = "a fine climb";
+  for (int i = 0; i < 100; i++) draw_play_screen(bmp_, game_, src_);
+  EXPECT_EQ(play_screen_values.name_delay, 0);
+  EXPECT_EQ(play_screen_values.name_offset, 0);
+  draw_play_screen(bmp_, game_, src_);
+  EXPECT_EQ(play_screen_values.name_offset, 1);
+  // Once half the offset passes the text's width it starts again from the right.
+  FONT *small = static_cast<FONT *>(data_[53].dat);
+  const int width = text_length(small, "Hopper - a fine climb");
+  play_screen_values.name_offset = 2 * width;
+  draw_play_screen(bmp_, game_, src_);
+  EXPECT_EQ(play_screen_values.name_offset, 2 * width + 1);
+  draw_play_screen(bmp_, game_, src_);
+  EXPECT_EQ(play_screen_values.name_offset, -250);
+}
+
+}  // namespace
