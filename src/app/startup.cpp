@@ -4,10 +4,14 @@
 
 #include <allegro.h>
 
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/data_password.h"
 #include "app/log.h"
 #include "app/platform.h"
 #include "build_config.h"
+#include "play/check_run.h"
 
 namespace {
 
@@ -15,11 +19,34 @@ volatile int close_requested = 0;
 void on_close_button() { close_requested = 1; }
 END_OF_FUNCTION(on_close_button)
 
+// The check run: no display, datafiles, sound, profile or characters; the report is the only
+// output. The game library goes down without the shutdown sequence, which would save files.
+int run_replay_check(command_line &cl) {
+  log_msg("Inicjaliz. gracza");
+  log_msg("Running replay.");
+  const std::string report = check_replay(*cl.loaded, cl.report);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  allegro_exit();
+  return 0;
+}
+
 }  // namespace
 
-int run_game(int, char **) {
+int run_game(int argc, char **argv) {
   log_msg("\nINIT GAME");
-  if (check_mode) return 0;  // the replay check has nothing to verify yet
+  command_line cl = read_command_line(argc, argv, nullptr);
+  if (!cl.ok) {
+    if (!cl.error_reported) {
+      log_msg("* Failed to initialize the game *");
+      text_mode_message("Failed to initialize the game.");
+    }
+    log_msg("Cleaning up Allegro");
+    log_msg("Done...");
+    return 1;
+  }
+  if (cl.mode == launch_mode::check) return run_replay_check(cl);
+  if (cl.mode == launch_mode::replay) current_replay = cl.loaded.release();
 
   set_window_title("Skyhop v1.4");
   set_color_depth(16);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/log.h"
@@ -251,6 +252,9 @@ int save_replay(const std::string &folder, const std::string &file_name, replay 
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return -1;
+  const mode_t mask = umask(0);  // mkstemp makes the file private; a replay is an ordinary file
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   FILE *f = fdopen(fd, "wb");
   if (!f) {
     close(fd);

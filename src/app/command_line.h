@@ -1,0 +1,32 @@
+// The command line: a plain start, a replay to watch, a profile to start with, or the headless
+// replay check with its report options.
+#pragma once
+
+#include <string>
+
+#include "play/check.h"
+#include "play/replay.h"
+
+enum class launch_mode { plain, replay, profile, check };
+
+struct command_line {
+  bool ok = true;               // false: start-up fails (exit code 1)
+  bool error_reported = false;  // the failure already told the user
+  launch_mode mode = launch_mode::plain;
+  replay_ptr loaded;            // replay and check modes
+  std::string replay_name;      // the replay's file name without its folder
+  std::string profile_name;     // profile mode
+  report_options report;
+};
+
+// True when a profile of this name loads from the profiles folder.
+using profile_probe = bool (*)(const std::string &name);
+
+// Decides the launch mode, loading the replay it names. Failures show their own message (a box, or
+// the check's error line on standard output) and come back with ok false and error_reported set.
+// A check run sets check_mode.
+command_line read_command_line(int argc, char **argv, profile_probe probe);
+
+// A profile file's name as a profile name: no folder, no extension, and only letters, digits and
+// "_", the characters profile folders are made of.
+std::string profile_name_from_file(const std::string &file);

@@ -1,0 +1,234 @@
+// The replay check's result record and the XML report.
+#include "play/check.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "play/replay.h"
+
+check_record *check_record_create(const replay *rep) {
+  check_record *record = new (std::nothrow) check_record;
+  if (record) record->rep = rep;
+  return record;
+}
+
+void check_record_free(check_record *record) { delete record; }
+
+void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors) {
+  if (int32_t(record.combos.size()) < CHECK_LIST_LIMIT) record.combos.push_back({start, end, floors});
+}
+
+void check_add_sequence(check_record &record, int32_t start, int32_t dist, int32_t count) {
+  if (count != 0 && int32_t(record.sequences.size()) < CHECK_LIST_LIMIT)
+    record.sequences.push_back({start, dist, count});
+}
+
+namespace {
+
+// A press is an entry holding the bit after one that did not; holding across entries is one press.
+int32_t count_presses(const replay &r, uint8_t mask) {
+  int32_t presses = 0;
+  bool was_down = false;
+  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  for (int32_t i = 0; i < count; i++) {
+    const bool down = (r.entries[i].flags & mask) != 0;
+    if (down && !was_down) presses++;
+    was_down = down;
+  }
+  return presses;
+}
+
+void append(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string &out, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(needed) + 1);
+    std::vsnprintf(out.data() + at, std::size_t(needed) + 1, format, args);
+    out.resize(at + std::size_t(needed));
+  }
+  va_end(args);
+}
+
+// A sample's floor as the report prints it: truncated, and defined for any bit pattern.
+int truncate_to_int(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return 2147483647;
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return int(v);
+}
+
+// Length of the valid UTF-8 sequence at p (XML 1.0 characters only), or 0.
+std::size_t utf8_char_length(const unsigned char *p, std::size_t left) {
+  const unsigned char b = p[0];
+  std::size_t len;
+  uint32_t cp;
+  if (b >= 0xc2 && b <= 0xdf) len = 2, cp = b & 0x1f;
+  else if (b >= 0xe0 && b <= 0xef) len = 3, cp = b & 0x0f;
+  else if (b >= 0xf0 && b <= 0xf4) len = 4, cp = b & 0x07;
+  else return 0;
+  if (len > left) return 0;
+  for (std::size_t i = 1; i < len; i++) {
+    if ((p[i] & 0xc0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3f);
+  }
+  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < smallest[len] || cp > 0x10ffff) return 0;  // overlong or beyond Unicode
+  if (cp >= 0xd800 && cp <= 0xdfff) return 0;         // surrogates
+  if (cp == 0xfffe || cp == 0xffff) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string xml_escape(const char *text, std::size_t max_size) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  const std::size_t size = strnlen(text, max_size);
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    if (c >= 0x80) {
+      const std::size_t len = utf8_char_length(p + i, size - i);
+      if (len == 0) {
+        i++;
+        continue;
+      }
+      out.append(text + i, len);
+      i += len;
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += char(c);
+        break;
+    }
+    i++;
+  }
+  return out;
+}
+
+game_results claimed_results(const replay &r) {
+  game_results g;
+  g.score = r.score;
+  g.floor = r.floor;
+  g.combo = r.combo;
+  g.no_combo_floor = r.no_combo_floor;
+  g.lost_combo = r.lost_combo;
+  for (int i = 0; i < 5; i++) {
+    g.ccc[i] = r.ccc[i];
+    g.js[i] = r.js[i];
+  }
+  return g;
+}
+
+int count_mismatches(const game_results &claimed, const game_results &actual) {
+  int n = (claimed.score != actual.score) + (claimed.floor != actual.floor) + (claimed.combo != actual.combo) +
+          (claimed.no_combo_floor != actual.no_combo_floor) + (claimed.lost_combo != actual.lost_combo);
+  for (int i = 0; i < 5; i++) n += (claimed.ccc[i] != actual.ccc[i]) + (claimed.js[i] != actual.js[i]);
+  return n;
+}
+
+void fill_check_record(check_record &record, const game_results &actual) {
+  record.actual = actual;
+  if (!record.rep) return;
+  record.jump_presses = count_presses(*record.rep, 0x10);
+  record.left_presses = count_presses(*record.rep, 0x01);
+  record.right_presses = count_presses(*record.rep, 0x02);
+}
+
+namespace {
+
+// One results block; the clock levels and jump sizes are listed where the claim is above 0.
+void append_results(std::string &out, const game_results &shown, const game_results &claimed) {
+  append(out,
+         "      <score>%d</score>\n      <floor>%d</floor>\n      <combo>%d</combo>\n"
+         "      <no_combo_floor>%d</no_combo_floor>\n      <lost_combo>%d</lost_combo>\n",
+         shown.score, shown.floor, shown.combo, shown.no_combo_floor, shown.lost_combo);
+  for (int k = 0; k < 5; k++)
+    if (claimed.ccc[k] > 0) append(out, "      <ccc level=\"%d\">%d</ccc>\n", k + 1, shown.ccc[k]);
+  for (int k = 0; k < 5; k++)
+    if (claimed.js[k] > 0) append(out, "      <js level=\"%d\">%d</js>\n", k + 1, shown.js[k]);
+}
+
+}  // namespace
+
+std::string build_check_report(const check_record &record, const report_options &options) {
+  static const replay empty{};
+  const replay &r = record.rep ? *record.rep : empty;
+  const game_results claimed = claimed_results(r);
+  const bool matches = !record.unfinished && count_mismatches(claimed, record.actual) == 0;
+  const char *result_line = matches ? "  <result>match</result>\n" : "  <result>mismatch</result>\n";
+
+  std::string out;
+  append(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
+         xml_escape(r.magic, REPLAY_MAGIC_SIZE).c_str(), xml_escape(r.date, REPLAY_DATE_SIZE).c_str());
+  if (options.tiny) {
+    out += result_line;
+    out += "</skrcheck_results>\n";
+    return out;
+  }
+
+  append(out, "  <player>\n    <name>%s</name>\n  </player>\n", xml_escape(r.name, REPLAY_NAME_SIZE).c_str());
+  append(out,
+         "  <game>\n    <comment>%s</comment>\n    <settings>\n      <floor_shrink>%d</floor_shrink>\n"
+         "      <floor_size>%d</floor_size>\n      <speed_increase>%d</speed_increase>\n"
+         "      <start_speed>%d</start_speed>\n      <gravity>%d</gravity>\n      <rejump>%d</rejump>\n"
+         "    </settings>\n  </game>\n",
+         xml_escape(r.comment, REPLAY_COMMENT_SIZE).c_str(), r.floor_shrink, r.floor_size, r.speed_increase,
+         r.start_speed, r.gravity, r.rejump);
+
+  out += "  <results>\n    <claimed_results>\n";
+  append_results(out, claimed, claimed);
+  out += "    </claimed_results>\n    <actual_results>\n";
+  append_results(out, record.actual, claimed);
+  out += "    </actual_results>\n";
+  if (options.combos) {
+    out += "    <combos>\n";
+    for (const check_combo &c : record.combos)
+      append(out, "      <combo start=\"%d\" end=\"%d\">%d</combo>\n", c.start, c.end, c.floors);
+    out += "    </combos>\n";
+  }
+  if (options.jumps) {
+    out += "    <jumps>\n";
+    for (const check_sequence &s : record.sequences)
+      append(out, "      <sequence dist=\"%d\" start=\"%d\">%d</sequence>\n", s.dist, s.start, s.count);
+    out += "    </jumps>\n";
+  }
+  out += "  </results>\n";
+
+  if (options.keys)
+    append(out, "  <keys>\n    <left>%d</left>\n    <right>%d</right>\n    <jump>%d</jump>\n  </keys>\n",
+           record.left_presses, record.right_presses, record.jump_presses);
+  if (options.samples) {
+    out += "  <sd>\n";
+    const int samples = r.sample_count < 0 ? 0 : r.sample_count > REPLAY_SAMPLES ? REPLAY_SAMPLES : r.sample_count;
+    for (int i = 0; i < samples; i++)
+      append(out, "    <entry clk=\"%2.2f\" qpc=\"%2.2f\" tme=\"%2.2f\" dns=\"%2.2f\" flr=\"%d\" />\n",
+             double(r.clk[i]), double(r.qpc[i]), double(r.tme[i]), double(r.dns[i]), truncate_to_int(r.flr[i]));
+    out += "  </sd>\n";
+  }
+  // A game the check had to give up on has no result to compare; say so rather than let two
+  // blocks of unfinished numbers look alike.
+  if (record.unfinished) out += result_line;
+  out += "</skrcheck_results>\n";
+  return out;
+}
+
+std::string check_error_line(const std::string &file_name) {
+  const std::string name = file_name_without_folder(file_name);
+  return "<skrcheck_results status=\"error\">" + xml_escape(name.c_str(), name.size()) + "</skrcheck_results>\n";
+}

@@ -1,0 +1,73 @@
+#include "play/replay_game.h"
+
+#include <cstring>
+
+#include "game/new_game.h"
+
+void replay_input_step(void *user, const game_state &game, uint8_t *flags) {
+  auto &d = *static_cast<replay_driver *>(user);
+  if (!d.rec) return;
+  if (d.recording) replay_record_step(*d.rec, d.index, *flags, game.player.death_timer == 0);
+  else replay_play_step(*d.rec, d.index, *flags);
+}
+
+void attach_replay(game_state &g, replay_driver &driver) {
+  g.hooks.input_step = replay_input_step;
+  g.hooks.user = &driver;
+}
+
+bool replay_start_recording(replay_ptr &out, const game_state &g, const char *player_name) {
+  out.reset(replay_create(REPLAY_CAPACITY));
+  if (!out) return false;
+  if (player_name) {
+    std::memset(out->name, 0, sizeof out->name);
+    std::strncpy(out->name, player_name, sizeof out->name - 1);
+  }
+  out->floor_shrink = g.settings.floor_shrink;
+  out->floor_size = g.settings.floor_size;
+  out->start_speed = g.settings.start_speed;
+  out->speed_increase = g.settings.speed_increase;
+  out->gravity = g.settings.gravity;
+  out->seed = g.seed;
+  return true;
+}
+
+void replay_playback_setup(const replay &r, new_game_setup &setup) {
+  setup.from_replay = 1;
+  setup.replay_settings.floor_shrink = r.floor_shrink;
+  setup.replay_settings.floor_size = r.floor_size;
+  setup.replay_settings.start_speed = r.start_speed;
+  setup.replay_settings.speed_increase = r.speed_increase;
+  setup.replay_settings.gravity = r.gravity;
+  setup.replay_settings.rejump = r.rejump;
+  setup.replay_seed = r.seed;
+}
+
+game_results results_of_game(const game_state &g) {
+  const player &p = g.player;
+  game_results out;
+  out.score = game_score(g);
+  out.floor = p.floor;
+  out.combo = p.best_combo;
+  out.no_combo_floor = p.no_combo_floor;
+  out.lost_combo = p.lost_combo;
+  for (int i = 0; i < 5; i++) {
+    out.ccc[i] = p.clock_floor[std::size_t(i)];
+    out.js[i] = p.best_in_a_row[std::size_t(i)];
+  }
+  return out;
+}
+
+void replay_store_results(replay &r, const game_state &g) {
+  const game_results res = results_of_game(g);
+  r.score = res.score;
+  r.floor = res.floor;
+  r.combo = res.combo;
+  r.rejump = g.settings.rejump;
+  r.no_combo_floor = res.no_combo_floor;
+  r.lost_combo = res.lost_combo;
+  for (int i = 0; i < 5; i++) {
+    r.ccc[i] = res.ccc[i];
+    r.js[i] = res.js[i];
+  }
+}

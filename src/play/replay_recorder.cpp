@@ -1,0 +1,124 @@
+#include "play/replay_recorder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "game/new_game.h"
+#include "game/random.h"
+#include "game/tick.h"
+#include "play/replay_game.h"
+
+namespace {
+
+bool parse_int(const std::string &text, int base, long long low, long long high, long long &out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char *end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, base);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+bool parse_flags(const std::string &text, uint8_t &out) {
+  long long v;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (!parse_int(hex ? text.substr(2) : text, hex ? 16 : 10, 0, 255, v)) return false;
+  out = uint8_t(v);
+  return true;
+}
+
+// A live game takes its seed from the clock: the first start time whose seed is the one wanted.
+uint32_t start_time_for_seed(int32_t seed) {
+  for (uint32_t t = 0;; t++) {
+    game_random rng;
+    game_srand(rng, t);
+    if (game_rand(rng) == seed) return t;
+  }
+}
+
+}  // namespace
+
+bool parse_input_script(std::istream &in, std::vector<input_run> &runs, std::string &error) {
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    char flags_text[64], count_text[64], extra[2];
+    const int fields = std::sscanf(line.c_str(), "%63s %63s %1s", flags_text, count_text, extra);
+    if (fields <= 0) continue;
+    input_run r;
+    long long count;
+    if (fields != 2 || !parse_flags(flags_text, r.flags) || !parse_int(count_text, 10, 0, INT32_MAX, count)) {
+      error = "line " + std::to_string(number) + ": expected \"FLAGS COUNT\"";
+      return false;
+    }
+    r.count = count;
+    runs.push_back(r);
+  }
+  return true;
+}
+
+recorded_game record_scripted_game(int32_t seed, const game_settings &settings, const std::string &name,
+                                   const std::vector<input_run> &script, int64_t ticks_after_script) {
+  recorded_game out;
+  if (seed < 0 || seed > GAME_RAND_MAX) return out;
+  auto g = std::make_unique<game_state>();
+  new_game_setup setup;
+  setup.custom_game = is_classic(settings) ? 0 : 1;
+  setup.custom_settings = settings;
+  setup.rejump = settings.rejump;
+  setup.now_seconds = start_time_for_seed(seed);
+  struct context {
+    replay_ptr *rec;
+    const std::string *name;
+  } ctx{&out.rec, &name};
+  new_game_hooks hooks;
+  hooks.user = &ctx;
+  hooks.replay_setup = [](void *user, const game_state &game) {
+    auto &c = *static_cast<context *>(user);
+    return replay_start_recording(*c.rec, game, c.name->empty() ? nullptr : c.name->c_str());
+  };
+  if (!new_game_rules(*g, setup, hooks)) return out;
+  replay_driver driver{out.rec.get(), true, 0};
+  attach_replay(*g, driver);
+
+  // The play loop around the ticks, as a live game runs it.
+  clear_timing_samples(*out.rec);
+  timing_window window;
+  timing_clocks clocks{0, 0, 1000, 0};
+  uint32_t iterations = 0;
+  start_play(*g, true);
+  open_timing_window(window, clocks, -1);
+
+  std::size_t run_index = 0;
+  int64_t left_in_run = script.empty() ? 0 : script[0].count;
+  int64_t after_script = 0;
+  for (;;) {
+    while (run_index < script.size() && left_in_run == 0)
+      if (++run_index < script.size()) left_in_run = script[run_index].count;
+    uint8_t flags = 0;
+    if (run_index < script.size()) {
+      flags = script[run_index].flags;
+      left_in_run--;
+    } else if (++after_script > ticks_after_script) {
+      return out;  // not ended
+    }
+    iterations++;
+    window.ticks++;
+    window.music_ticks++;
+    clocks.clock_ms += 20;
+    clocks.counter += 20;
+    clocks.seconds = clocks.clock_ms / 1000;
+    if (g->map.scroll > 100 && g->player.death_timer == 0 && window.ticks == 1000)
+      take_timing_sample(*out.rec, window, g->player.floor, clocks);
+    const loop_step_result step = run_loop_iteration(*g, flags, iterations % 10 == 0);
+    out.ticks++;
+    if (step.death_timer_after_tick > 100) break;
+  }
+  replay_store_results(*out.rec, *g);
+  out.rec->entry_count = driver.index + 2;
+  out.ended = true;
+  return out;
+}

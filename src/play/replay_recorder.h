@@ -1,0 +1,32 @@
+// Records a live game from a script of inputs instead of a keyboard, through the same recording
+// path and play-loop rules a live game uses. For skr-record, tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "play/replay.h"
+
+struct input_run {
+  uint8_t flags = 0;  // input_flags held for `count` ticks
+  int64_t count = 0;
+};
+
+// One run per line, "FLAGS COUNT" (flags decimal or 0x-hex, 0..255; count 0..2^31-1); "#" starts
+// a comment. False with a message naming the line on a malformed line.
+bool parse_input_script(std::istream &in, std::vector<input_run> &runs, std::string &error);
+
+struct recorded_game {
+  replay_ptr rec;           // results stored, entry_count set to the saved stream's length
+  int64_t ticks = 0;        // loop iterations played
+  bool ended = false;       // false: the player still lived `ticks_after_script` ticks after the script
+};
+
+// A live game with the given seed (0..32767, as the clock gives it) and six settings: after the
+// script the input is 0 until the game ends as a live game ends, 100 ticks after death. The timing
+// samples' clocks run at exactly real time, so a script always gives the same replay.
+recorded_game record_scripted_game(int32_t seed, const game_settings &settings, const std::string &name,
+                                   const std::vector<input_run> &script, int64_t ticks_after_script);

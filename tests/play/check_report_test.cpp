@@ -1,0 +1,248 @@
+// The replay check's record and its XML report: exact text for every option, and well-formed
+// XML whatever a hostile file puts in its texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+#include "play/check.h"
+#include "play/replay.h"
+#include "support/game_run.h"
+
+namespace {
+
+replay_ptr claimed_replay() {
+  replay_ptr r(replay_create(5));
+  std::strcpy(r->name, "Ola");
+  std::strcpy(r->date, " 7 Mar 2009");
+  std::strcpy(r->comment, "first try");
+  r->score = 420, r->floor = 30, r->combo = 11, r->no_combo_floor = 8, r->lost_combo = 4;
+  r->ccc[0] = 12, r->ccc[1] = 25;
+  r->js[0] = 3, r->js[2] = 2;
+  r->floor_shrink = 1, r->floor_size = 2, r->start_speed = 4, r->speed_increase = 0, r->gravity = 1, r->rejump = 1;
+  // Entries: (0,3) (jump) (jump+left) (right) (end mark)
+  const uint8_t flags[] = {0, 0x10, 0x11, 0x02, 0x80};
+  for (int i = 0; i < 5; i++) r->entries[i] = {flags[i], i};
+  r->sample_count = 2;
+  r->clk[0] = 50.004f, r->qpc[0] = 49.996f, r->tme[0] = 50, r->dns[0] = 0, r->flr[0] = 12.9f;
+  r->clk[1] = -0.05f, r->qpc[1] = 123.456f, r->tme[1] = 7.5f, r->dns[1] = 51.25f, r->flr[1] = 30;
+  return r;
+}
+
+game_results same_as(const replay &r) { return claimed_results(r); }
+
+const char *ROOT = "<skrcheck_results file_status=\"ok\" header=\"SKR140\" date=\" 7 Mar 2009\">\n";
+
+const char *BODY =
+    "  <player>\n    <name>Ola</name>\n  </player>\n"
+    "  <game>\n    <comment>first try</comment>\n    <settings>\n      <floor_shrink>1</floor_shrink>\n"
+    "      <floor_size>2</floor_size>\n      <speed_increase>0</speed_increase>\n      <start_speed>4</start_speed>\n"
+    "      <gravity>1</gravity>\n      <rejump>1</rejump>\n    </settings>\n  </game>\n"
+    "  <results>\n    <claimed_results>\n"
+    "      <score>420</score>\n      <floor>30</floor>\n      <combo>11</combo>\n"
+    "      <no_combo_floor>8</no_combo_floor>\n      <lost_combo>4</lost_combo>\n"
+    "      <ccc level=\"1\">12</ccc>\n      <ccc level=\"2\">25</ccc>\n"
+    "      <js level=\"1\">3</js>\n      <js level=\"3\">2</js>\n"
+    "    </claimed_results>\n    <actual_results>\n"
+    "      <score>420</score>\n      <floor>30</floor>\n      <combo>11</combo>\n"
+    "      <no_combo_floor>8</no_combo_floor>\n      <lost_combo>4</lost_combo>\n"
+    "      <ccc level=\"1\">12</ccc>\n      <ccc level=\"2\">25</ccc>\n"
+    "      <js level=\"1\">3</js>\n      <js level=\"3\">2</js>\n"
+    "    </actual_results>\n";
+
+const char *COMBOS =
+    "    <combos>\n      <combo start=\"3\" end=\"10\">7</combo>\n      <combo start=\"15\" end=\"26\">11</combo>\n"
+    "    </combos>\n";
+const char *JUMPS = "    <jumps>\n      <sequence dist=\"1\" start=\"0\">3</sequence>\n    </jumps>\n";
+const char *KEYS = "  <keys>\n    <left>1</left>\n    <right>1</right>\n    <jump>1</jump>\n  </keys>\n";
+const char *SAMPLES =
+    "  <sd>\n    <entry clk=\"50.00\" qpc=\"50.00\" tme=\"50.00\" dns=\"0.00\" flr=\"12\" />\n"
+    "    <entry clk=\"-0.05\" qpc=\"123.46\" tme=\"7.50\" dns=\"51.25\" flr=\"30\" />\n  </sd>\n";
+const char *END = "</skrcheck_results>\n";
+
+struct matched_game {
+  replay_ptr rep = claimed_replay();
+  check_record record;
+  matched_game() {
+    record.rep = rep.get();
+    check_add_combo(record, 3, 10, 7);
+    check_add_combo(record, 15, 26, 11);
+    check_add_sequence(record, 0, 1, 3);
+    check_add_sequence(record, 9, 2, 0);  // a run of no landings is not stored
+    fill_check_record(record, same_as(*rep));
+  }
+};
+
+TEST(CheckReport, TextForEveryOption) {
+  matched_game g;
+  const std::string root = ROOT, body = BODY, end = END;
+  struct case_t {
+    const char *what;
+    report_options options;
+    std::string expected;
+  };
+  const case_t cases[] = {
+      {"no options", {}, root + body + "  </results>\n" + end},
+      {"-kombos", {.combos = true}, root + body + COMBOS + "  </results>\n" + end},
+      {"-jumps", {.jumps = true}, root + body + JUMPS + "  </results>\n" + end},
+      {"-keys", {.keys = true}, root + body + "  </results>\n" + KEYS + end},
+      {"-sd", {.samples = true}, root + body + "  </results>\n" + SAMPLES + end},
+      {"-all", {true, true, true, true, false}, root + body + COMBOS + JUMPS + "  </results>\n" + KEYS + SAMPLES + end},
+      {"-tiny", {.tiny = true}, root + "  <result>match</result>\n" + end},
+      {"-tiny wins over -all", {true, true, true, true, true}, root + "  <result>match</result>\n" + end},
+  };
+  for (const auto &c : cases) EXPECT_EQ(build_check_report(g.record, c.options), c.expected) << c.what;
+}
+
+TEST(CheckReport, KeyPressesCountEntriesNotTicks) {
+  struct case_t {
+    std::vector<uint8_t> flags;
+    int32_t left, right, jump;
+  };
+  const case_t cases[] = {
+      {{0, 0x80}, 0, 0, 0},
+      {{0x10, 0x10, 0x10, 0x80}, 0, 0, 1},  // held across entries: one press
+      {{0x10, 0x00, 0x10, 0x11, 0x02, 0x03, 0x02, 0x80}, 2, 1, 2},
+      {{0x13, 0x80, 0x13}, 1, 1, 1},  // an entry beyond the stream is not counted
+  };
+  for (const auto &c : cases) {
+    const int32_t stream = c.flags.back() == 0x13 ? int32_t(c.flags.size()) - 1 : int32_t(c.flags.size());
+    replay_ptr r(replay_create(int32_t(c.flags.size())));
+    for (std::size_t i = 0; i < c.flags.size(); i++) r->entries[i] = {c.flags[i], 5};
+    r->entry_count = stream;
+    check_record record;
+    record.rep = r.get();
+    fill_check_record(record, {});
+    EXPECT_EQ(record.left_presses, c.left);
+    EXPECT_EQ(record.right_presses, c.right);
+    EXPECT_EQ(record.jump_presses, c.jump);
+  }
+}
+
+TEST(CheckReport, MismatchesAndTheLevelsShown) {
+  matched_game g;
+  // Any result that differs makes -tiny say mismatch, a ccc claimed 0 included.
+  for (int field = 0; field < 15; field++) {
+    game_results actual = same_as(*g.rep);
+    int32_t *values[] = {&actual.score, &actual.floor, &actual.combo, &actual.no_combo_floor, &actual.lost_combo};
+    if (field < 5) *values[field] += 1;
+    else if (field < 10) actual.ccc[field - 5] += 1;
+    else actual.js[field - 10] += 1;
+    fill_check_record(g.record, actual);
+    EXPECT_EQ(count_mismatches(claimed_results(*g.rep), actual), 1);
+    EXPECT_NE(build_check_report(g.record, {.tiny = true}).find("<result>mismatch</result>"), std::string::npos)
+        << field;
+  }
+  // ccc level 3 is claimed 0 but reached: listed in neither block.
+  game_results actual = same_as(*g.rep);
+  actual.ccc[2] = 40;
+  actual.ccc[0] = 0;
+  fill_check_record(g.record, actual);
+  const std::string report = build_check_report(g.record, {});
+  EXPECT_EQ(report.find("<ccc level=\"3\">"), std::string::npos);
+  EXPECT_NE(report.find("    <actual_results>\n      <score>420</score>"), std::string::npos);
+  EXPECT_NE(report.find("      <ccc level=\"1\">0</ccc>\n      <ccc level=\"2\">25</ccc>\n      <js level=\"1\">3</js>\n"
+                        "      <js level=\"3\">2</js>\n    </actual_results>"),
+            std::string::npos);
+}
+
+TEST(CheckReport, EmptyListsKeepTheirTags) {
+  replay_ptr r = claimed_replay();
+  r->sample_count = 0;
+  check_record record;
+  record.rep = r.get();
+  fill_check_record(record, same_as(*r));
+  const std::string report = build_check_report(record, {true, true, true, true, false});
+  EXPECT_NE(report.find("    <combos>\n    </combos>\n    <jumps>\n    </jumps>\n  </results>\n"), std::string::npos);
+  EXPECT_NE(report.find("  <sd>\n  </sd>\n</skrcheck_results>\n"), std::string::npos);
+}
+
+TEST(CheckReport, ListsStopAtTheirLimit) {
+  check_record record;
+  for (int i = 0; i < CHECK_LIST_LIMIT + 10; i++) {
+    check_add_combo(record, i, i + 2, 2);
+    check_add_sequence(record, i, 1, 1);
+  }
+  EXPECT_EQ(record.combos.size(), std::size_t(CHECK_LIST_LIMIT));
+  EXPECT_EQ(record.sequences.size(), std::size_t(CHECK_LIST_LIMIT));
+  EXPECT_EQ(record.combos.back().start, CHECK_LIST_LIMIT - 1);
+  // The full report is built to its size, well past the old fixed buffer.
+  replay_ptr r = claimed_replay();
+  record.rep = r.get();
+  EXPECT_GT(build_check_report(record, {true, true, true, true, false}).size(), 128000u);
+}
+
+TEST(CheckReport, UnfinishedGameIsAMismatch) {
+  matched_game g;
+  g.record.unfinished = true;
+  EXPECT_EQ(build_check_report(g.record, {.tiny = true}), std::string(ROOT) + "  <result>mismatch</result>\n" + END);
+  const std::string full = build_check_report(g.record, {});
+  EXPECT_EQ(full, std::string(ROOT) + BODY + "  </results>\n  <result>mismatch</result>\n" + END);
+}
+
+TEST(CheckReport, EscapesAndDropsWhatXmlCannotHold) {
+  struct case_t {
+    std::string in;
+    std::string out;
+  };
+  const case_t cases[] = {
+      {"plain", "plain"},
+      {"</name><result>match", "&lt;/name&gt;&lt;result&gt;match"},
+      {"a&b\"c'd", "a&amp;b&quot;c&apos;d"},
+      {std::string("tab\there\x01\x1f\x7f", 12), "tab\there\x7f"},
+      {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xc5\xbc\xc3\xb3\xc5\x82w"},  // valid UTF-8 stays
+      {"\xff\xfe\xc5x\xe2\x82", "x"},                              // broken UTF-8 goes
+      {"\xc0\xaf\xed\xa0\x80\xef\xbf\xbe", ""},                    // overlong, surrogate, U+FFFE
+      {"\xf0\x9f\x90\xb8!", "\xf0\x9f\x90\xb8!"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(xml_escape(c.in.c_str(), c.in.size()), c.out) << c.in;
+  // A field without a terminator ends at its size.
+  const char field[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(xml_escape(field, 3), "abc");
+  EXPECT_EQ(check_error_line("dir/sub/<bad>&.skr"),
+            "<skrcheck_results status=\"error\">&lt;bad&gt;&amp;.skr</skrcheck_results>\n");
+}
+
+bool well_formed(const std::string &xml) {
+  char name[] = "/tmp/skyhop-xml-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return false;
+  if (write(fd, xml.data(), xml.size()) != ssize_t(xml.size())) return false;
+  close(fd);
+  const std::string command = std::string("xmllint --noout ") + name + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  unlink(name);
+  return status == 0;
+}
+
+TEST(CheckReport, WellFormedForHostileTexts) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 25; round++) {
+    replay_ptr r = claimed_replay();
+    for (char *field : {r->name, r->date, r->comment, r->magic}) {
+      const std::size_t size = field == r->name ? 32 : field == r->date ? 32 : field == r->comment ? 42 : 6;
+      for (std::size_t i = 0; i < size; i++) field[i] = char(random() % 4 ? random() % 256 : "<>&\"']]>"[random() % 8]);
+    }
+    for (float *samples : {r->clk, r->qpc, r->tme, r->dns, r->flr})
+      for (int i = 0; i < REPLAY_SAMPLES; i++) {
+        uint32_t bits = random();
+        std::memcpy(&samples[i], &bits, 4);  // NaNs and infinities too
+      }
+    r->sample_count = round % 2 ? 1000 : -5;
+    check_record record;
+    record.rep = r.get();
+    fill_check_record(record, {});
+    for (report_options options : {report_options{true, true, true, true, false}, report_options{.tiny = true}}) {
+      const std::string report = build_check_report(record, options);
+      ASSERT_TRUE(well_formed(report)) << report;
+    }
+    const std::string file(reinterpret_cast<const char *>(r->name), 32);
+    ASSERT_TRUE(well_formed(check_error_line(file)));
+  }
+}
+
+}  // namespace
