@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "profile/game_results.h"
+
+namespace {
+
+profile named(const char *name) {
+  profile p{};
+  std::snprintf(p.name, sizeof p.name, "%s", name);
+  return p;
+}
+
+game_results standard_game() {
+  game_results r;
+  r.live = true;
+  r.seconds_played = 95;
+  r.score = 1460;
+  r.floor = 120;
+  r.best_combo = 18;
+  r.no_combo_floor = 40;
+  r.lost_combo = 9;
+  r.combos_done = 4;
+  r.combo_floors_total = 50;
+  r.clock_floor = {70, 110, 0, 0, 0};
+  r.best_in_a_row = {12, 3, 0, 0, 0};
+  return r;
+}
+
+std::vector<int> slots_of(const std::vector<best_replay_update> &updates) {
+  std::vector<int> out;
+  for (const auto &u : updates) out.push_back(u.slot);
+  return out;
+}
+
+TEST(GameResults, StandardGameAddsTotalsAndRaisesBests) {
+  profile p = named("Ola");
+  p.highest_floor_ever = 120;  // equalled, not beaten
+  p.best_score_ever = 1000;
+  std::snprintf(p.best_replays[0], 32, "Ola_best_score_1000.skr");
+  p.cc_games = {2, 0, 0, 0, 0};
+  p.cc_total = {100, 0, 0, 0, 0};
+  p.cc_best = {80, 0, 0, 0, 0};
+
+  std::vector<best_replay_update> updates = profile_record_game(p, standard_game());
+  EXPECT_EQ(p.time_played, 95);
+  EXPECT_EQ(p.games_played, 1);
+  EXPECT_EQ(p.custom_games_played, 0);
+  EXPECT_EQ(p.floors_jumped, 120);
+  EXPECT_EQ(p.total_score, 1460);
+  EXPECT_EQ(p.combos_jumped, 4);
+  EXPECT_EQ(p.combo_length_total, 50);
+  EXPECT_EQ(p.cc_games, (std::array<int32_t, 5>{3, 1, 0, 0, 0}));
+  EXPECT_EQ(p.cc_total, (std::array<int32_t, 5>{170, 110, 0, 0, 0}));
+  EXPECT_EQ(p.cc_best, (std::array<int32_t, 5>{80, 110, 0, 0, 0}));  // 70 does not beat 80
+  EXPECT_EQ(p.highest_floor_ever, 120);
+  EXPECT_EQ(p.best_score_ever, 1460);
+  EXPECT_EQ(p.best_combo_ever, 18);
+  EXPECT_EQ(p.top_floor_no_combo, 40);
+  EXPECT_EQ(p.longest_lost_combo, 9);
+  EXPECT_EQ(p.in_a_row_best, (std::array<int32_t, 5>{12, 3, 0, 0, 0}));
+
+  // Saving order: combo, score, no-combo floor, lost combo, clock level 2, jump sizes 1 and 2.
+  // The floor only equals its best, so its replay stays.
+  EXPECT_EQ(slots_of(updates), (std::vector<int>{1, 0, 4, 3, 6, 10, 11}));
+  EXPECT_EQ(updates[1].old_name, "Ola_best_score_1000.skr");
+  EXPECT_EQ(updates[1].new_name, "Ola_best_score_1460.skr");
+  EXPECT_EQ(updates[0].old_name, "");
+  EXPECT_STREQ(p.best_replays[0], "Ola_best_score_1460.skr");
+  EXPECT_STREQ(p.best_replays[1], "Ola_best_combo_18.skr");
+  EXPECT_STREQ(p.best_replays[2], "");
+  EXPECT_STREQ(p.best_replays[3], "Ola_best_lost_combo_9.skr");
+  EXPECT_STREQ(p.best_replays[4], "Ola_best_no_combo_40.skr");
+  EXPECT_STREQ(p.best_replays[6], "Ola_best_cc2_110.skr");
+  EXPECT_STREQ(p.best_replays[10], "Ola_best_jj1_12.skr");
+  EXPECT_STREQ(p.best_replays[11], "Ola_best_jj2_3.skr");
+}
+
+TEST(GameResults, OtherKindsOfGameTouchLittle) {
+  const struct {
+    const char *what;
+    bool live, custom, quit;
+    int32_t time, custom_games;
+  } cases[] = {
+      {"custom game", true, true, false, 95, 1},
+      {"quit standard game", true, false, true, 95, 0},
+      {"quit custom game", true, true, true, 95, 0},
+      {"replay being shown", false, false, false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    profile p = named("Ola");
+    game_results r = standard_game();
+    r.live = c.live;
+    r.custom_rules = c.custom;
+    r.quit = c.quit;
+    EXPECT_TRUE(profile_record_game(p, r).empty()) << c.what;
+    EXPECT_EQ(p.time_played, c.time) << c.what;
+    EXPECT_EQ(p.custom_games_played, c.custom_games) << c.what;
+    profile untouched = named("Ola");
+    untouched.time_played = p.time_played;
+    untouched.custom_games_played = p.custom_games_played;
+    uint8_t a[PROFILE_SIZE], b[PROFILE_SIZE];
+    profile_encode(p, a);
+    profile_encode(untouched, b);
+    EXPECT_EQ(std::memcmp(a, b, PROFILE_SIZE), 0) << c.what;
+  }
+  profile p = named("Ola");
+  game_results r = standard_game();
+  r.seconds_played = -3;  // a clock that went backwards adds nothing
+  profile_record_game(p, r);
+  EXPECT_EQ(p.time_played, 0);
+}
+
+TEST(GameResults, HiscoreValuesComeInTableOrder) {
+  hiscore_values v = hiscore_values_of(standard_game());
+  EXPECT_EQ(v, (hiscore_values{1460, 18, 120, 9, 40, 70, 110, 0, 0, 0, 12, 3, 0, 0, 0}));
+}
+
+TEST(GameResults, BestReplayNamesFitTheirSlot) {
+  EXPECT_EQ(best_replay_file_name(7, "Ola", 77), "Ola_best_cc3_77.skr");
+  EXPECT_EQ(best_replay_file_name(14, "Ola", 5), "Ola_best_jj5_5.skr");
+  std::string long_name(30, 'x');
+  std::string cut = best_replay_file_name(3, long_name.c_str(), 123456);
+  EXPECT_EQ(cut.size(), 31u);
+  EXPECT_EQ(cut.substr(0, 30), long_name);
+}
+
+TEST(GameResults, PlayCounters) {
+  profile p{};
+  profile_count_jump(p);
+  profile_count_jump(p);
+  profile_count_combo(p, 0);
+  profile_count_combo(p, 9);
+  profile_count_combo(p, 10);  // no such level
+  profile_count_combo(p, -1);
+  profile_count_quit(p);
+  EXPECT_EQ(p.total_jumps, 2);
+  EXPECT_EQ(p.combo_ratings, (std::array<int32_t, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(p.games_quit, 1);
+}
+
+}  // namespace
