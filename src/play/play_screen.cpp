@@ -8,37 +8,17 @@
 
 #include "app/timing.h"
 #include "game/random.h"
+#include "media/character.h"
+#include "media/data_index.h"
 
 play_screen_memory play_screen_values;
 
 namespace {
 
-// Main datafile objects the play screen draws.
-constexpr int IMG_BACKGROUND_FIRST = 1;  // tiles 0..4 are images 1..5
-constexpr int IMG_CLOCK_FACE = 12;
-constexpr int IMG_CLOCK_HAND = 13;
-constexpr int IMG_COMBO_BUBBLE = 14;
-constexpr int IMG_METER_FILL = 15;
-constexpr int IMG_METER_FRAME = 16;
-constexpr int IMG_FLOOR_FIRST = 17;
-constexpr int IMG_FLOOR_LAST_SET = 44;  // left end of the last set the start floor can reach
-constexpr int FONT_CREDITS = 50;
-constexpr int FONT_BIG = 52;
-constexpr int FONT_SMALL = 53;
-constexpr int FONT_SCROLLER = 54;
-constexpr int IMG_HURRY_UP = 66;
-constexpr int IMG_BANNER_FIRST = 89;
-constexpr int BANNER_COUNT = 10;
-constexpr int IMG_WALL = 99;
-constexpr int IMG_SIGN_FIRST = 100;
+// The last tile set and sign the start floor can reach; the row counter adds one more past
+// row 5000.
+constexpr int IMG_FLOOR_LAST_SET = 44;
 constexpr int IMG_SIGN_LAST_SET = 109;
-constexpr int IMG_STAR_FIRST = 116;
-constexpr int IMG_REPLAY_PANEL = 126;
-constexpr int IMG_REPLAY_LEFT = 127;
-constexpr int IMG_REPLAY_RIGHT = 128;
-constexpr int IMG_REPLAY_JUMP = 129;
-
-constexpr int CHARACTER_FRAMES = 15;
 
 // Value names of the custom-game menu, by setting value.
 constexpr const char *FLOOR_SIZE_NAMES[] = {"dlu.", "zwykla", "krotkie", "b.krotk.", "bb.k"};
@@ -58,7 +38,7 @@ FONT *font_at(const play_screen_sources &src, int index) {
 }
 
 BITMAP *frame_bitmap(BITMAP *const *frames, int n) {
-  return frames && n >= 0 && n < CHARACTER_FRAMES ? frames[n] : nullptr;
+  return frames && n >= 0 && n < CHARACTER_FRAME_COUNT ? frames[n] : nullptr;
 }
 
 int trunc_int(double v) { return static_cast<int>(v); }
@@ -275,7 +255,7 @@ character_pose character_pose_for(player &p, int32_t scroll, int s, BITMAP *cons
 
   character_pose pose;
   if (g == 0 && p.edge_state != 0) {
-    pose.frame = (s & 8) ? 13 : 14;
+    pose.frame = (s & 8) ? FRAME_BALANCE_1 : FRAME_BALANCE_2;
     if (p.edge_state == 2) {
       pose.mirrored = true;
       pose.x = trunc_int(p.x + 11 - width(pose.frame));
@@ -287,20 +267,20 @@ character_pose character_pose_for(player &p, int32_t scroll, int s, BITMAP *cons
   }
   if (g == 0) {
     if (scroll > 200 && p.y > 400)
-      pose.frame = 11;  // scared: standing still close to the bottom of a moving shaft
+      pose.frame = FRAME_SCARED;  // standing still close to the bottom of a moving shaft
     else if (s <= 11)
-      pose.frame = 9;
+      pose.frame = FRAME_IDLE_1;
     else if (s <= 24)
-      pose.frame = 0;
+      pose.frame = FRAME_STAND;
     else if (s <= 36)
-      pose.frame = 10;
+      pose.frame = FRAME_IDLE_2;
     else
-      pose.frame = 0;
+      pose.frame = FRAME_STAND;
   } else if (p.spinning) {
-    pose.frame = 12;
+    pose.frame = FRAME_SOMERSAULT;
     pose.rotated = true;
     pose.angle = p.spin_angle;
-    pose.x = trunc_int(p.x - width(12) / 2);
+    pose.x = trunc_int(p.x - width(FRAME_SOMERSAULT) / 2);
     pose.y = trunc_int(p.y - 8 - h0);
     return pose;
   } else {
