@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "app/input.h"
 #include "app/log.h"
 #include "app/timing.h"
+#include "play/screen_fades.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 
@@ -41,8 +43,11 @@ class LiveLibrary : public ::testing::Test {
     set_focus_modes(fullscreen);
     install_timers();
     install_keyboard();
+    back_buffer = create_bitmap(640, 480);
   }
   static void TearDownTestSuite() {
+    destroy_bitmap(back_buffer);
+    back_buffer = nullptr;
     allegro_exit();
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
@@ -139,6 +144,59 @@ TEST_F(LiveLibrary, NoJoystickMeansKeyboardOnly) {
   EXPECT_FALSE(joystick_present);
   std::string log = log_text();
   EXPECT_NE(log.find(" no gamepad or joystick found, play with keyboard only\n"), std::string::npos) << log;
+}
+
+// What present puts on the screen is what the window shows, colours included (the window's
+// pixel format is only known once the mode is set).
+TEST_F(LiveLibrary, PresentShowsTheBackBufferInTheWindow) {
+  clear_to_color(back_buffer, makecol(200, 40, 40));
+  rectfill(back_buffer, 320, 240, 639, 479, makecol(40, 200, 40));
+  putpixel(back_buffer, 0, 0, makecol(255, 255, 255));
+  present(back_buffer);
+  const std::string shot = (dir_ / "present.png").string();
+  command_output({"/usr/bin/import", "-window", window_id(), shot});
+  auto near = [](Rgb c, int r, int g, int b) {
+    return std::abs(c.r - r) <= 8 && std::abs(c.g - g) <= 8 && std::abs(c.b - b) <= 8;
+  };
+  Rgb red = pixel_at(shot, 100, 100), green = pixel_at(shot, 500, 400), corner = pixel_at(shot, 0, 0);
+  EXPECT_TRUE(near(red, 200, 40, 40)) << red.r << "," << red.g << "," << red.b;
+  EXPECT_TRUE(near(green, 40, 200, 40)) << green.r << "," << green.g << "," << green.b;
+  EXPECT_TRUE(near(corner, 255, 255, 255)) << corner.r << "," << corner.g << "," << corner.b;
+}
+
+TEST_F(LiveLibrary, FadeOutTakesSixteenTicksOnTheRealClock) {
+  clear_to_color(back_buffer, makecol(255, 255, 255));
+  present(back_buffer);
+  auto start = std::chrono::steady_clock::now();
+  fade_out_screen(16);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("fade_out_screen(16) took %.3f s\n", seconds);
+  EXPECT_GE(seconds, 0.28);
+  EXPECT_LE(seconds, 0.60);
+  EXPECT_EQ(getpixel(screen, 320, 240), makecol(0, 0, 0));
+}
+
+// Last: switching the mode replaces the window.
+TEST_F(LiveLibrary, SwitchingModesLogsAndFollowsTheSetting) {
+  ASSERT_EQ(is_windowed, 1);
+  apply_display_mode(0);  // already a window: nothing
+  apply_display_mode(1);
+  std::string log = log_text();
+  EXPECT_NE(log.find("Switching to fullscreen (640x480)\n"), std::string::npos) << log;
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(SCREEN_W, 640);
+  EXPECT_EQ(bitmap_color_depth(screen), 16);
+  std::printf("full screen %s (%s)\n", is_windowed == 0 ? "set" : "refused", gfx_driver ? gfx_driver->name : "?");
+  if (is_windowed == 0) {
+    apply_display_mode(-1);  // any non-zero value is full screen: nothing
+    apply_display_mode(0);
+    EXPECT_EQ(is_windowed, 1);
+    EXPECT_NE(log_text().find("Switching to window (640x480)\n"), std::string::npos);
+  } else {
+    // No full screen here: the window was restored and the failure logged.
+    EXPECT_NE(log.find("Switching to fullscreen (640x480)\n *** failed\n"), std::string::npos) << log;
+  }
+  ASSERT_NE(screen, nullptr);
 }
 
 }  // namespace
