@@ -11,8 +11,9 @@
 // A player who never dies would keep the check running forever: stop two minutes of game time
 // after the input stream has ended (a shaft that moves kills an idle player well within that)...
 inline constexpr int64_t CHECK_TICKS_AFTER_STREAM = 50 * 60 * 2;
-// ...and after a day of game time in any case, however long the stream's repeats claim to be.
-inline constexpr int64_t CHECK_TICK_LIMIT = int64_t(50) * 60 * 60 * 24;
+// ...and after three hours of game time in any case, however long the stream's repeats claim to
+// be (a repeat count alone could ask for years of ticks).
+inline constexpr int64_t CHECK_TICK_LIMIT = int64_t(50) * 60 * 60 * 3;
 
 struct check_run_stats {
   int64_t ticks = 0;

@@ -4,11 +4,30 @@
 
 #include "game/new_game.h"
 
+namespace {
+
+// The flags of the live game's first tick: entry 0 counts the leading ticks without input.
+uint8_t first_live_flags(const replay &r) {
+  if (r.entry_count < 1) return 0;
+  if (r.entries[0].repeat > 0) return r.entries[0].flags;
+  return r.entry_count >= 2 ? r.entries[1].flags : 0;
+}
+
+}  // namespace
+
 void replay_input_step(void *user, const game_state &game, uint8_t *flags) {
   auto &d = *static_cast<replay_driver *>(user);
   if (!d.rec) return;
-  if (d.recording) replay_record_step(*d.rec, d.index, *flags, game.player.death_timer == 0);
-  else replay_play_step(*d.rec, d.index, *flags);
+  if (d.recording) {
+    replay_record_step(*d.rec, d.index, *flags, game.player.death_timer == 0);
+    return;
+  }
+  if (d.index == 0)
+    d.before_stream_flags = game.settings.rejump == 0 ? uint8_t(first_live_flags(*d.rec) & ACT_JUMP) : 0;
+  const bool before_stream = d.index <= 1;
+  if (d.index == 0) *flags = 0;  // whatever was read before the game is no input of it
+  replay_play_step(*d.rec, d.index, *flags);
+  if (before_stream) *flags |= d.before_stream_flags;
 }
 
 void attach_replay(game_state &g, replay_driver &driver) {

@@ -14,10 +14,17 @@ struct replay_driver {
   replay *rec = nullptr;
   bool recording = false;
   int32_t index = 0;
+  uint8_t before_stream_flags = 0;  // playback: what the two ticks before the stream present
 };
 
 // simulation_tick's input hook (user = replay_driver*). Recording stores the live flags and
 // leaves them as they are; playback replaces them with the recorded ones.
+//
+// Playback runs two ticks behind the live game, and those two extra ticks at the start must not
+// change anything. They present no input, which holds for every rule but one: with rejump off,
+// a jump held from the game's first tick must be released before it counts, and two ticks
+// without it would release it. So when rejump is off and the first live tick held jump, the
+// two ticks present the jump alone (it cannot start a jump then; it only keeps the latch).
 void replay_input_step(void *user, const game_state &game, uint8_t *flags);
 
 // Points the game's input hook at the driver.

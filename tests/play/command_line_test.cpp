@@ -1,0 +1,225 @@
+// The command line's launch modes and failures, in-process and through the built game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/log.h"
+#include "game/game_state.h"
+#include "play/check_run.h"
+#include "play/replay_recorder.h"
+#include "support/game_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string LOG_HEADER = "Skyhop v1.4 - log file\n----------------------------\n";
+
+// A short recorded game saved as a file.
+std::string write_replay(const std::string &folder, const std::string &name, int32_t seed = 77) {
+  std::vector<input_run> script = {{0x10, 30}, {0x12, 40}, {0x11, 60}, {0x10, 200}, {0x12, 100}};
+  recorded_game game = record_scripted_game(seed, classic_settings(1), "Ola", script, 3000);
+  if (!game.ended || save_replay(folder, name, *game.rec, game.rec->entry_count, true) != 0) return "";
+  return folder + name;
+}
+
+// In a private working directory, since the command line logs to log.txt.
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "skyhop-cl-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    dir_ = tmpl + "/";
+    fs::current_path(dir_);
+    log_start();
+    check_mode = 0;
+  }
+  void TearDown() override {
+    check_mode = 0;
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  struct outcome {
+    command_line cl;
+    std::string out, err;
+  };
+  outcome run(std::vector<std::string> args, profile_probe probe = nullptr) {
+    args.insert(args.begin(), "skyhop");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    outcome o{read_command_line(int(argv.size()), argv.data(), probe), "", ""};
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+    return o;
+  }
+  std::string log() const { return read_file(dir_ + "log.txt"); }
+
+  fs::path old_cwd_;
+  std::string dir_;
+};
+
+TEST_F(CommandLine, PlainStartAndReplayToWatch) {
+  outcome plain = run({});
+  EXPECT_TRUE(plain.cl.ok);
+  EXPECT_EQ(plain.cl.mode, launch_mode::plain);
+
+  const std::string file = write_replay(dir_, "watch.skr");
+  ASSERT_FALSE(file.empty());
+  outcome watch = run({file});
+  EXPECT_TRUE(watch.cl.ok);
+  EXPECT_EQ(watch.cl.mode, launch_mode::replay);
+  ASSERT_TRUE(watch.cl.loaded);
+  EXPECT_STREQ(watch.cl.loaded->name, "Ola");
+  EXPECT_EQ(check_mode, 0);
+  EXPECT_NE(log().find("Loading " + file + "\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, ProfileFileNamesTheProfileToLoad) {
+  static std::string asked;
+  auto probe = [](const std::string &name) {
+    asked = name;
+    return name == "bob_2";
+  };
+  outcome found = run({"/elsewhere/bob_2.skp"}, probe);
+  EXPECT_TRUE(found.cl.ok);
+  EXPECT_EQ(found.cl.mode, launch_mode::profile);
+  EXPECT_EQ(found.cl.profile_name, "bob_2");
+
+  // A name is reduced to the characters profile folders are made of before it meets a path.
+  run({"../../b.o b!_2.skp"}, probe);
+  EXPECT_EQ(asked, "bob_2");
+  EXPECT_EQ(profile_name_from_file("dir/../..skp"), "");
+}
+
+TEST_F(CommandLine, FailuresAndTheirTexts) {
+  const std::string replay_file = write_replay(dir_, "good.skr");
+  struct case_t {
+    const char *what;
+    std::vector<std::string> args;
+    std::string out, err, log_line;
+  };
+  const case_t cases[] = {
+      {"one file that is neither", {"/some/where/nobody.skp"}, "",
+       "The file\n<nobody.skp>\nis not a vaild Skyhop profile.\n", "*** Failed!\n"},
+      {"an option without -check", {"-jumps", replay_file}, "", "<-jumps>\nis not a vaild option.\n",
+       "*** Erroneous option (-jumps)\n"},
+      {"two files without -check", {replay_file, replay_file}, "", "<" + replay_file + ">\nis not a vaild option.\n",
+       "*** Erroneous option (" + replay_file + ")\n"},
+      {"a check of a missing file", {"-check", "dir/missing.skr"},
+       "<skrcheck_results status=\"error\">missing.skr</skrcheck_results>\n", "", ""},
+      {"a check without a file", {"-check", "-all"}, "<skrcheck_results status=\"error\"></skrcheck_results>\n", "",
+       ""},
+      {"a check of a file whose name needs escaping", {"-check", "x/a<b>&'.skr"},
+       "<skrcheck_results status=\"error\">a&lt;b&gt;&amp;&apos;.skr</skrcheck_results>\n", "", ""},
+  };
+  for (const auto &c : cases) {
+    log_start();
+    outcome o = run(c.args);
+    EXPECT_FALSE(o.cl.ok) << c.what;
+    EXPECT_TRUE(o.cl.error_reported) << c.what;
+    EXPECT_EQ(o.out, c.out) << c.what;
+    EXPECT_EQ(o.err, c.err) << c.what;
+    if (!c.log_line.empty()) {
+      EXPECT_NE(log().find(c.log_line), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST_F(CommandLine, CheckOptionsInAnyOrderAndCase) {
+  const std::string first = write_replay(dir_, "first.skr", 1);
+  const std::string second = write_replay(dir_, "second.skr", 2);
+  struct case_t {
+    std::vector<std::string> args;
+    report_options expected;
+    std::string file;
+  };
+  const case_t cases[] = {
+      {{"-check", first}, {}, "first.skr"},
+      {{"-CHECK", "-ALL", first}, {true, true, true, true, false}, "first.skr"},
+      {{first, "-Tiny", "-check", "-unknown"}, {.tiny = true}, "first.skr"},
+      {{"-check", "-jumps", "-kombos", first, second}, {.jumps = true, .combos = true}, "second.skr"},
+      {{"-sd", "-keys", "-check", first}, {.samples = true, .keys = true}, "first.skr"},
+  };
+  for (const auto &c : cases) {
+    check_mode = 0;
+    outcome o = run(c.args);
+    ASSERT_TRUE(o.cl.ok);
+    EXPECT_EQ(o.cl.mode, launch_mode::check);
+    EXPECT_EQ(check_mode, 1);
+    EXPECT_EQ(o.cl.replay_name, c.file);
+    const report_options &r = o.cl.report;
+    EXPECT_EQ(r.jumps, c.expected.jumps);
+    EXPECT_EQ(r.combos, c.expected.combos);
+    EXPECT_EQ(r.samples, c.expected.samples);
+    EXPECT_EQ(r.keys, c.expected.keys);
+    EXPECT_EQ(r.tiny, c.expected.tiny);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+// The built game, as a service would run it.
+TEST(CheckProcess, PrintsOnlyTheReportAndWritesNothing) {
+  GameFolder game;
+  const std::string file = write_replay(game.path + "/", "mine.skr");
+  ASSERT_FALSE(file.empty());
+  replay_ptr expected_replay(load_replay(file));
+  const std::string expected = check_replay(*expected_replay, {true, true, true, true, false});
+  const auto files_before = game.files();
+
+  RunResult r = run_game(game, {"-CHECK", "-ALL", file}, {"DISPLAY="});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(game.read("log.txt"), LOG_HEADER);
+  auto files_after = game.files();
+  files_after.erase("log.txt");
+  auto without_log = files_before;
+  without_log.erase("log.txt");
+  EXPECT_EQ(files_after, without_log) << "a check writes no file but the log header";
+
+  RunResult tiny = run_game(game, {"-check", "-tiny", file}, {"DISPLAY="});
+  EXPECT_EQ(tiny.exit_code, 0);
+  EXPECT_EQ(tiny.out.substr(tiny.out.find('\n') + 1), "  <result>match</result>\n</skrcheck_results>\n");
+}
+
+TEST(CheckProcess, FilesThatDoNotLoad) {
+  GameFolder game;
+  const std::string file = write_replay(game.path + "/", "edited.skr");
+  ASSERT_FALSE(file.empty());
+  std::string bytes = read_file(file);
+  bytes[74] ^= 0x40;  // the claimed score
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  struct case_t {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const case_t cases[] = {
+      {{"-check", file}, "<skrcheck_results status=\"error\">edited.skr</skrcheck_results>\n"},
+      {{"-check", "-tiny", game.file("nothing-here.skr")},
+       "<skrcheck_results status=\"error\">nothing-here.skr</skrcheck_results>\n"},
+      {{"-check", game.file("data")}, "<skrcheck_results status=\"error\">data</skrcheck_results>\n"},
+  };
+  for (const auto &c : cases) {
+    RunResult r = run_game(game, c.args, {"DISPLAY="});
+    EXPECT_EQ(r.exit_code, 1) << c.out;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(game.read("log.txt"), LOG_HEADER);
+  }
+  // "-check" alone is one argument: a profile that does not exist, and a silent log.
+  RunResult alone = run_game(game, {"-check"}, {"DISPLAY="});
+  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_EQ(alone.out, "");
+  EXPECT_NE(alone.err.find("The file\n<-check>\nis not a vaild Skyhop profile."), std::string::npos);
+  EXPECT_EQ(game.read("log.txt"), LOG_HEADER);
+}
+
+}  // namespace
