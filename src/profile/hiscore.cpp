@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/log.h"
+#include "app/platform.h"
 #include "profile/le_bytes.h"
 
 const std::array<const char *, HISCORE_TABLE_COUNT> HISCORE_HEADINGS = {
@@ -157,6 +158,7 @@ bool hiscore_tables_create(hiscore_table_set &tables) {
     tables[i] = hiscore_create(HISCORE_HEADINGS[i]);
     if (!tables[i]) {
       log_msg(" *** failed");
+      text_mode_message("Failed reserve memory for highscore table.");
       return false;
     }
   }

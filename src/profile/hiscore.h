@@ -69,8 +69,8 @@ void hiscore_insert(hiscore_table &table, uint32_t value, const char *name);
 void hiscore_sort(hiscore_table &table);
 
 // Start-up: creates the fifteen tables with their headings and resets them to ("Hopster", 0).
-// Logs "Creating hiscore tables"; on an allocation failure logs " *** failed" and returns false
-// (the caller shows the message and fails start-up).
+// Logs "Creating hiscore tables"; on an allocation failure logs " *** failed", shows
+// "Failed reserve memory for highscore table." and returns false, and start-up fails.
 bool hiscore_tables_create(hiscore_table_set &tables);
 void hiscore_tables_free(hiscore_table_set &tables);
 
