@@ -196,14 +196,15 @@ int hiscore_compute_places(const hiscore_table_set &tables, const hiscore_values
                            bool eligible, hiscore_places &places) {
   int total = 0;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) {
-    places[i] = eligible && tables[i] ? hiscore_qualify(*tables[i], values[i]) : 0;
+    places[i] = tables[i] ? hiscore_qualify(*tables[i], values[i]) : 0;
     total += places[i];
   }
-  return total;
+  return eligible ? total : 0;
 }
 
 void hiscore_enter_results(hiscore_table_set &tables, const hiscore_values &values,
-                           const hiscore_places &places, const char *name) {
+                           const hiscore_places &places, bool eligible, const char *name) {
+  if (!eligible) return;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) {
     if (places[i] <= 0 || !tables[i]) continue;
     hiscore_insert(*tables[i], values[i], name);
