@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/display.h"
 #include "app/log.h"
 
 int screenshot_counter = 0;
@@ -37,3 +38,5 @@ int save_screenshot(BITMAP *picture) {
   }
   return number;
 }
+
+int save_screenshot() { return save_screenshot(back_buffer); }

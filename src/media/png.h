@@ -14,3 +14,5 @@ inline constexpr int SCREENSHOT_LAST_NUMBER = 9999;
 // palette to the first free "screenshots/skyhoppy_%04d.png". Returns the number used, or -1
 // when every number is taken. A missing folder or a failed write is not reported.
 int save_screenshot(BITMAP *picture);
+// The same for back_buffer, the picture every screen is composed in (the F1 key's action).
+int save_screenshot();

@@ -257,4 +257,49 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicFiles,
                                            MusicCase{"song.ogg", false},
                                            MusicCase{"song.wav", false}));
 
+// The characters shipped with the game: Hopster from his sheet and Ogg files, Frida from her
+// datafile with her own sounds and music.
+TEST(ShippedCharacters, BothLoadWithAllFramesAndTheirSounds) {
+  set_color_depth(16);
+  set_color_conversion(COLORCONV_TOTAL);
+  GameFolder game;
+  const std::string previous = fs::current_path().string();
+  fs::current_path(game.path);
+  ASSERT_TRUE(scan_characters());
+  ASSERT_EQ(character_count, 2);
+  const int hop = find_character(DEFAULT_CHARACTER), frog = find_character("frida_the_frog");
+  ASSERT_GE(hop, 0);
+  ASSERT_GE(frog, 0);
+  EXPECT_EQ(characters[hop].uses_datafile, 0);
+  EXPECT_EQ(characters[frog].uses_datafile, 1);
+
+  character c;
+  character_init(&c, characters[hop].name, 0);
+  ASSERT_TRUE(character_load_frames(&c));
+  ASSERT_TRUE(character_load_sounds(&c));
+  for (SAMPLE *s : {c.jump_lo, c.jump_med, c.jump_hi, c.greeting, c.pause, c.death, c.edge}) EXPECT_NE(s, nullptr);
+  EXPECT_EQ(c.music, nullptr);  // Hopster climbs to the standard music
+  character_free(&c);
+
+  character_init(&c, characters[frog].name, 1);
+  ASSERT_TRUE(character_load_frames(&c));
+  ASSERT_TRUE(character_load_sounds(&c));
+  for (BITMAP *f : c.frames) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(bitmap_color_depth(f), 16);
+    EXPECT_EQ(f->h, c.frames[0]->h);
+  }
+  for (SAMPLE *s : {c.jump_lo, c.jump_med, c.jump_hi, c.greeting, c.pause, c.death, c.edge, c.music})
+    EXPECT_NE(s, nullptr);
+  EXPECT_GT(int(c.music->len), 20 * 22050);  // a real piece, not a beep
+  character_free(&c);
+  release_characters();
+  const std::string log = read_file("log.txt");
+  fs::current_path(previous);
+  EXPECT_NE(log.find("  loading from datafile\n    loading jump lo\n"), std::string::npos);
+  EXPECT_NE(log.find("    loading bg music\n"), std::string::npos);
+  EXPECT_NE(log.find("    destroying datafile\n    destroying jump lo\n"), std::string::npos);
+  EXPECT_NE(log.find("    destroying bg music\n"), std::string::npos);
+}
+
 }  // namespace
