@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/log.h"
+#include "app/platform.h"
 #include "profile/le_bytes.h"
 
 const std::array<const char *, HISCORE_TABLE_COUNT> HISCORE_HEADINGS = {
@@ -157,6 +158,7 @@ bool hiscore_tables_create(hiscore_table_set &tables) {
     tables[i] = hiscore_create(HISCORE_HEADINGS[i]);
     if (!tables[i]) {
       log_msg(" *** failed");
+      text_mode_message("Failed reserve memory for highscore table.");
       return false;
     }
   }
@@ -194,14 +196,15 @@ int hiscore_compute_places(const hiscore_table_set &tables, const hiscore_values
                            bool eligible, hiscore_places &places) {
   int total = 0;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) {
-    places[i] = eligible && tables[i] ? hiscore_qualify(*tables[i], values[i]) : 0;
+    places[i] = tables[i] ? hiscore_qualify(*tables[i], values[i]) : 0;
     total += places[i];
   }
-  return total;
+  return eligible ? total : 0;
 }
 
 void hiscore_enter_results(hiscore_table_set &tables, const hiscore_values &values,
-                           const hiscore_places &places, const char *name) {
+                           const hiscore_places &places, bool eligible, const char *name) {
+  if (!eligible) return;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) {
     if (places[i] <= 0 || !tables[i]) continue;
     hiscore_insert(*tables[i], values[i], name);

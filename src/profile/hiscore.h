@@ -69,8 +69,8 @@ void hiscore_insert(hiscore_table &table, uint32_t value, const char *name);
 void hiscore_sort(hiscore_table &table);
 
 // Start-up: creates the fifteen tables with their headings and resets them to ("Hopster", 0).
-// Logs "Creating hiscore tables"; on an allocation failure logs " *** failed" and returns false
-// (the caller shows the message and fails start-up).
+// Logs "Creating hiscore tables"; on an allocation failure logs " *** failed", shows
+// "Failed reserve memory for highscore table." and returns false, and start-up fails.
 bool hiscore_tables_create(hiscore_table_set &tables);
 void hiscore_tables_free(hiscore_table_set &tables);
 
@@ -84,17 +84,19 @@ bool hiscore_tables_write(const hiscore_table_set &tables, PACKFILE *file);
 using hiscore_values = std::array<uint32_t, HISCORE_TABLE_COUNT>;
 using hiscore_places = std::array<int, HISCORE_TABLE_COUNT>;
 
-// Places of the game's fifteen values; the return is their sum. A game that is not eligible
-// (not live, or custom rules) gets all places 0 and a total of 0.
+// Places of the game's fifteen values (0 where the value does not enter); the return is their
+// sum, or 0 for a game that is not eligible (not live, or custom rules), which counts as not
+// qualified whatever its places.
 int hiscore_compute_places(const hiscore_table_set &tables, const hiscore_values &values,
                            bool eligible, hiscore_places &places);
 
 // Only live games under the standard rules enter the tables.
 inline bool hiscore_eligible(bool live, bool custom_rules) { return live && !custom_rules; }
 
-// Enters the name into every table where the game placed, then re-sorts those tables.
+// For an eligible game, enters the name into every table where the game placed, then re-sorts
+// those tables. A game that is not eligible changes nothing.
 void hiscore_enter_results(hiscore_table_set &tables, const hiscore_values &values,
-                           const hiscore_places &places, const char *name);
+                           const hiscore_places &places, bool eligible, const char *name);
 
 // The log line of the qualification: " player qualified for highscore" or
 // " player did not qualify for highscore".

@@ -175,6 +175,17 @@ bool profile_name_from_file(const char *file, std::string &name) {
   return true;
 }
 
+bool command_line_profile(const char *file, std::string &name) {
+  if (!profile_name_from_file(file, name)) return false;
+  controls scratch{};
+  controls_reset(scratch);
+  if (!profile_load(name.c_str(), scratch)) {
+    name.clear();
+    return false;
+  }
+  return true;
+}
+
 std::string profile_date_text(int year, int month, int day) {
   char text[32];
   std::snprintf(text, sizeof text, "%d-%s%d-%s%d", year, month <= 9 ? "0" : "", month,

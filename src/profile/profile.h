@@ -96,6 +96,11 @@ std::string sanitize_name(const std::string &name);
 // since it turns into a path. False otherwise.
 bool profile_name_from_file(const char *file, std::string &name);
 
+// A file named on the command line that is not a replay: true, with the profile name, when the
+// name passes profile_name_from_file and that profile loads (the copy is released at once and
+// the live key bindings are left alone).
+bool command_line_profile(const char *file, std::string &name);
+
 // Today's local date as "%d-%s%d-%s%d" (2009-03-07).
 std::string profile_date_today();
 std::string profile_date_text(int year, int month, int day);

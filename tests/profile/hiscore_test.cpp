@@ -191,6 +191,14 @@ TEST_F(GameOverStep, CreatedTablesAreTitledAndResetToHopster) {
   EXPECT_EQ(tables[0], nullptr);
 }
 
+TEST_F(GameOverStep, QualificationLogLines) {
+  hiscore_log_qualification(3);
+  hiscore_log_qualification(0);
+  EXPECT_EQ(slurp("log.txt"),
+            "Creating hiscore tables\n player qualified for highscore\n"
+            " player did not qualify for highscore\n");
+}
+
 TEST_F(GameOverStep, PlacesTotalAndEntry) {
   *tables[0] = table_of({500, 400, 300, 200, 100});
   *tables[2] = table_of({90, 80, 70, 60, 50});
@@ -204,7 +212,7 @@ TEST_F(GameOverStep, PlacesTotalAndEntry) {
   EXPECT_EQ(places[2], 0);
   EXPECT_EQ(places[9], 1);
 
-  hiscore_enter_results(tables, values, places, "Ola");
+  hiscore_enter_results(tables, values, places, true, "Ola");
   EXPECT_EQ(scores(*tables[0]), (std::vector<uint32_t>{500, 450, 400, 300, 200}));
   EXPECT_STREQ(tables[0]->rows[1].name, "Ola");
   EXPECT_EQ(scores(*tables[2]), (std::vector<uint32_t>{90, 80, 70, 60, 50}));
@@ -220,9 +228,10 @@ TEST_F(GameOverStep, IneligibleGamesNeverPlace) {
   EXPECT_FALSE(hiscore_eligible(false, false));  // a replay being watched
   EXPECT_TRUE(hiscore_eligible(true, false));
   EXPECT_EQ(hiscore_compute_places(tables, values, false, places), 0);
-  for (int p : places) EXPECT_EQ(p, 0);
-  hiscore_enter_results(tables, values, places, "X");
+  EXPECT_EQ(places[0], 1);  // the places are still there for the panel
+  hiscore_enter_results(tables, values, places, false, "X");
   EXPECT_EQ(tables[0]->rows[0].score, 0u);
+  EXPECT_STREQ(tables[0]->rows[0].name, "Hopster");
 }
 
 }  // namespace

@@ -307,6 +307,20 @@ TEST_F(Profiles, CommandLineNamesMustBeTypedNames) {
   }
 }
 
+TEST_F(Profiles, CommandLineProfileMustExistAndLoad) {
+  save_ola();
+  controls_reset(live);
+  std::string name;
+  EXPECT_TRUE(command_line_profile("/somewhere/else/Ola.skp", name));
+  EXPECT_EQ(name, "Ola");
+  EXPECT_FALSE(command_line_profile("Nobody.skp", name));
+  EXPECT_EQ(name, "");
+  // A name outside the alphabet never reaches the file system, even if such a folder exists.
+  fs::create_directories("profiles/O la");
+  fs::copy_file("profiles/Ola/Ola.skp", "profiles/O la/O la.skp");
+  EXPECT_FALSE(command_line_profile("O la.skp", name));
+}
+
 TEST_F(Profiles, ApplyAndStoreSettings) {
   profile_ptr p = profile_create("Ola", false, live);
   p->music_volume = 25;

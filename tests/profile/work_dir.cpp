@@ -13,8 +13,10 @@ namespace fs = std::filesystem;
 void InWorkDir::SetUp() {
   old_cwd_ = fs::current_path();
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir_ = fs::temp_directory_path() /
-         ("skyhop-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+  std::string name = info->name();  // parameterised names hold a "/"
+  for (char &c : name)
+    if (c == '/') c = '_';
+  dir_ = fs::temp_directory_path() / ("skyhop-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   fs::current_path(dir_);

@@ -1,4 +1,4 @@
-#include "profile/game_results.h"
+#include "profile/game_outcome.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@ std::string field_text(const char (&field)[N]) {
 
 }  // namespace
 
-hiscore_values hiscore_values_of(const game_results &r) {
+hiscore_values hiscore_values_of(const game_outcome &r) {
   hiscore_values v{};
   v[0] = uint32_t(r.score);
   v[1] = uint32_t(r.best_combo);
@@ -48,7 +48,7 @@ std::string best_replay_file_name(int slot, const char *profile_name, int32_t va
   return name;
 }
 
-std::vector<best_replay_update> profile_record_game(profile &p, const game_results &r) {
+std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &r) {
   std::vector<best_replay_update> updates;
   if (r.live && r.seconds_played > 0) p.time_played += r.seconds_played;
   if (!r.live || r.quit) return updates;

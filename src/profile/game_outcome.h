@@ -10,7 +10,7 @@
 #include "profile/hiscore.h"
 #include "profile/profile.h"
 
-struct game_results {
+struct game_outcome {
   bool live = false;          // played by the player (recorded), not a replay being shown
   bool custom_rules = false;  // custom mode instead of the standard rules
   bool quit = false;          // left through the pause menu
@@ -28,7 +28,7 @@ struct game_results {
 };
 
 // The fifteen values the high-score tables rank, in table order.
-hiscore_values hiscore_values_of(const game_results &r);
+hiscore_values hiscore_values_of(const game_outcome &r);
 
 // File name of a best replay for a slot (0-14, table order), cut to fit its 32-byte slot.
 std::string best_replay_file_name(int slot, const char *profile_name, int32_t value);
@@ -46,7 +46,7 @@ struct best_replay_update {
 // bests. The returned updates (standard games only) come in the order the replays are saved:
 // floor, combo, score, no-combo floor, lost combo, clock levels 1-5, jump sizes 1-5; their slots
 // in the profile already hold the new names.
-std::vector<best_replay_update> profile_record_game(profile &p, const game_results &r);
+std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &r);
 
 // A game left through the pause menu counts when it is left.
 inline void profile_count_quit(profile &p) { p.games_quit++; }

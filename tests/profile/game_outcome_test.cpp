@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/game_results.h"
+#include "profile/game_outcome.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ profile named(const char *name) {
   return p;
 }
 
-game_results standard_game() {
-  game_results r;
+game_outcome standard_game() {
+  game_outcome r;
   r.live = true;
   r.seconds_played = 95;
   r.score = 1460;
@@ -36,7 +36,7 @@ std::vector<int> slots_of(const std::vector<best_replay_update> &updates) {
   return out;
 }
 
-TEST(GameResults, StandardGameAddsTotalsAndRaisesBests) {
+TEST(GameOutcome, StandardGameAddsTotalsAndRaisesBests) {
   profile p = named("Ola");
   p.highest_floor_ever = 120;  // equalled, not beaten
   p.best_score_ever = 1000;
@@ -79,7 +79,7 @@ TEST(GameResults, StandardGameAddsTotalsAndRaisesBests) {
   EXPECT_STREQ(p.best_replays[11], "Ola_best_jj2_3.skr");
 }
 
-TEST(GameResults, OtherKindsOfGameTouchLittle) {
+TEST(GameOutcome, OtherKindsOfGameTouchLittle) {
   const struct {
     const char *what;
     bool live, custom, quit;
@@ -92,7 +92,7 @@ TEST(GameResults, OtherKindsOfGameTouchLittle) {
   };
   for (const auto &c : cases) {
     profile p = named("Ola");
-    game_results r = standard_game();
+    game_outcome r = standard_game();
     r.live = c.live;
     r.custom_rules = c.custom;
     r.quit = c.quit;
@@ -108,18 +108,18 @@ TEST(GameResults, OtherKindsOfGameTouchLittle) {
     EXPECT_EQ(std::memcmp(a, b, PROFILE_SIZE), 0) << c.what;
   }
   profile p = named("Ola");
-  game_results r = standard_game();
+  game_outcome r = standard_game();
   r.seconds_played = -3;  // a clock that went backwards adds nothing
   profile_record_game(p, r);
   EXPECT_EQ(p.time_played, 0);
 }
 
-TEST(GameResults, HiscoreValuesComeInTableOrder) {
+TEST(GameOutcome, HiscoreValuesComeInTableOrder) {
   hiscore_values v = hiscore_values_of(standard_game());
   EXPECT_EQ(v, (hiscore_values{1460, 18, 120, 9, 40, 70, 110, 0, 0, 0, 12, 3, 0, 0, 0}));
 }
 
-TEST(GameResults, BestReplayNamesFitTheirSlot) {
+TEST(GameOutcome, BestReplayNamesFitTheirSlot) {
   EXPECT_EQ(best_replay_file_name(7, "Ola", 77), "Ola_best_cc3_77.skr");
   EXPECT_EQ(best_replay_file_name(14, "Ola", 5), "Ola_best_jj5_5.skr");
   std::string long_name(30, 'x');
@@ -128,7 +128,7 @@ TEST(GameResults, BestReplayNamesFitTheirSlot) {
   EXPECT_EQ(cut.substr(0, 30), long_name);
 }
 
-TEST(GameResults, PlayCounters) {
+TEST(GameOutcome, PlayCounters) {
   profile p{};
   profile_count_jump(p);
   profile_count_jump(p);
