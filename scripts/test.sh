@@ -14,6 +14,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/nul
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && env -u DISPLAY ASAN_OPTIONS=detect_leaks=1 ctest -L unit -j "$JOBS" --output-on-failure)
 
+echo "== fuzzing the replay loader and check (short run)"
+cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$JOBS"
+mkdir -p build-fuzz/corpus
+build-fuzz/replay_fuzz -max_total_time=20 -timeout=60 build-fuzz/corpus fuzz/seeds 2>build-fuzz/last-run.txt ||
+  { tail -50 build-fuzz/last-run.txt; exit 1; }
+
 echo "== window tests under Xvfb"
 display_number=77
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done

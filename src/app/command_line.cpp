@@ -2,12 +2,12 @@
 // (only as a replay check).
 #include "app/command_line.h"
 
-#include <cctype>
 #include <cstdio>
 #include <strings.h>
 
 #include "app/log.h"
 #include "app/platform.h"
+#include "profile/profile.h"
 
 namespace {
 
@@ -15,14 +15,9 @@ bool is_option(const char *arg, const char *option) { return strcasecmp(arg, opt
 
 }  // namespace
 
-std::string profile_name_from_file(const std::string &file) {
-  std::string base = file_name_without_folder(file);
-  const auto dot = base.rfind('.');
-  if (dot != std::string::npos) base.erase(dot);
-  std::string name;
-  for (char c : base)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
-  return name;
+bool profile_file_loads(const std::string &name) {
+  controls scratch{};
+  return profile_load(name.c_str(), scratch) != nullptr;
 }
 
 command_line read_command_line(int argc, char **argv, profile_probe probe) {
@@ -39,8 +34,9 @@ command_line read_command_line(int argc, char **argv, profile_probe probe) {
       cl.mode = launch_mode::replay;
       return cl;
     }
-    const std::string name = profile_name_from_file(file);
-    if (probe && !name.empty() && probe(name)) {
+    // The name becomes a path: only names a profile can have get that far.
+    std::string name;
+    if (probe && profile_name_from_file(file.c_str(), name) && probe(name)) {
       cl.mode = launch_mode::profile;
       cl.profile_name = name;
       return cl;

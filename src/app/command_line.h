@@ -27,6 +27,6 @@ using profile_probe = bool (*)(const std::string &name);
 // A check run sets check_mode.
 command_line read_command_line(int argc, char **argv, profile_probe probe);
 
-// A profile file's name as a profile name: no folder, no extension, and only letters, digits and
-// "_", the characters profile folders are made of.
-std::string profile_name_from_file(const std::string &file);
+// The probe the game uses: the profile loads from the profiles folder (into scratch key bindings,
+// so the live ones stay as they are).
+bool profile_file_loads(const std::string &name);

@@ -35,7 +35,7 @@ int run_replay_check(command_line &cl) {
 
 int run_game(int argc, char **argv) {
   log_msg("\nINIT GAME");
-  command_line cl = read_command_line(argc, argv, nullptr);
+  command_line cl = read_command_line(argc, argv, profile_file_loads);
   if (!cl.ok) {
     if (!cl.error_reported) {
       log_msg("* Failed to initialize the game *");

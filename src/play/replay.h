@@ -115,6 +115,9 @@ std::vector<uint8_t> replay_to_bytes(const replay &r);
 // Nothing for a wrong magic, a length that does not match its entry count, a count outside
 // 0..REPLAY_CAPACITY, rules settings no game can have, or a checksum mismatch.
 replay *replay_from_bytes(const uint8_t *data, std::size_t size);
+// The same, without the checksum test: for the fuzz target, which must reach the check with
+// content the checksum would turn away.
+replay *replay_from_bytes_unverified(const uint8_t *data, std::size_t size);
 
 // Writes the date field: the filler text, then "%2d %3s %4d" over its start.
 void replay_write_date(replay &r, const std::tm &local);

@@ -184,7 +184,9 @@ std::vector<uint8_t> replay_to_bytes(const replay &r) {
   return out;
 }
 
-replay *replay_from_bytes(const uint8_t *data, std::size_t size) {
+namespace {
+
+replay *parse_replay(const uint8_t *data, std::size_t size, bool verify) {
   if (size < REPLAY_HEADER_SIZE || std::memcmp(data, REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0) return nullptr;
   const int32_t count = read_i32_at(data, OFFSET_ENTRY_COUNT);
   if (count < 0 || count > REPLAY_CAPACITY) return nullptr;
@@ -218,8 +220,16 @@ replay *replay_from_bytes(const uint8_t *data, std::size_t size) {
     r->entries[i].flags = in.u8();
   }
   r->checksum = 0;
-  if (replay_checksum(*r) != stored || !settings_in_range(*r)) return nullptr;
+  if (!settings_in_range(*r) || (verify && replay_checksum(*r) != stored)) return nullptr;
   return r.release();
+}
+
+}  // namespace
+
+replay *replay_from_bytes(const uint8_t *data, std::size_t size) { return parse_replay(data, size, true); }
+
+replay *replay_from_bytes_unverified(const uint8_t *data, std::size_t size) {
+  return parse_replay(data, size, false);
 }
 
 void replay_write_date(replay &r, const std::tm &local) {

@@ -10,6 +10,7 @@
 #include "app/log.h"
 #include "game/game_state.h"
 #include "play/check_run.h"
+#include "profile/profile.h"
 #include "play/replay_recorder.h"
 #include "support/game_run.h"
 
@@ -93,10 +94,23 @@ TEST_F(CommandLine, ProfileFileNamesTheProfileToLoad) {
   EXPECT_EQ(found.cl.mode, launch_mode::profile);
   EXPECT_EQ(found.cl.profile_name, "bob_2");
 
-  // A name is reduced to the characters profile folders are made of before it meets a path.
-  run({"../../b.o b!_2.skp"}, probe);
-  EXPECT_EQ(asked, "bob_2");
-  EXPECT_EQ(profile_name_from_file("dir/../..skp"), "");
+  // Only a name a profile can have gets as far as a path.
+  asked.clear();
+  for (const char *file : {"../../b.o b!_2.skp", "dir/..skp", "x/.skp"}) {
+    outcome o = run({file}, probe);
+    EXPECT_FALSE(o.cl.ok) << file;
+    EXPECT_EQ(asked, "") << file;
+  }
+}
+
+TEST_F(CommandLine, ProfileFromAnotherFolderLoadsByName) {
+  controls live{};
+  ASSERT_TRUE(profile_create("Zosia", false, live));
+  outcome o = run({"/somewhere/else/Zosia.skp"}, profile_file_loads);
+  EXPECT_TRUE(o.cl.ok);
+  EXPECT_EQ(o.cl.mode, launch_mode::profile);
+  EXPECT_EQ(o.cl.profile_name, "Zosia");
+  EXPECT_FALSE(run({"/somewhere/else/Marek.skp"}, profile_file_loads).cl.ok);
 }
 
 TEST_F(CommandLine, FailuresAndTheirTexts) {
