@@ -39,6 +39,12 @@ void emit_sound(game_state &g, int32_t source, int32_t id, int32_t pan_rule, int
   if (ev.sound_count < MAX_TICK_SOUNDS) ev.sounds[ev.sound_count++] = e;
 }
 
+int32_t jump_sound(double vy) {
+  if (vy < SPIN_THRESHOLD) return CHAR_SOUND_JUMP_HI;
+  if (vy < -15) return CHAR_SOUND_JUMP_MED;
+  return CHAR_SOUND_JUMP_LO;
+}
+
 bool start_jump(player &p) {
   if (p.state != on_floor) return false;
   p.state = rising;
@@ -54,11 +60,7 @@ namespace {
 
 // The jump sound and the profile's jump count of a started jump.
 void jump_started(game_state &g) {
-  const double vy = g.player.vy;
-  const int32_t sound = vy < SPIN_THRESHOLD ? CHAR_SOUND_JUMP_HI
-                        : vy < -15          ? CHAR_SOUND_JUMP_MED
-                                            : CHAR_SOUND_JUMP_LO;
-  emit_sound(g, SOUND_FROM_CHARACTER, sound, PAN_FROM_X, PITCH_VARIED);
+  emit_sound(g, SOUND_FROM_CHARACTER, jump_sound(g.player.vy), PAN_FROM_X, PITCH_VARIED);
   g.events.jumps += 1;
 }
 

@@ -37,6 +37,8 @@ int32_t pan_from_x(double x);
 void apply_input(game_state &g, uint8_t flags);
 // Starts a jump from a floor; returns false when not standing.
 bool start_jump(struct player &p);
+// The character sound of a take-off at vy: low, medium, or high with a somersault.
+int32_t jump_sound(double vy);
 // Speed limits, movement, walls and gravity.
 void move_player(struct player &p, const game_settings &settings);
 // The floor test: landing, standing, balancing and walking off, from the tick's start position

@@ -1,0 +1,334 @@
+// The order of the rules within a tick, the loop's counters, and the rules part of a new game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/new_game.h"
+#include "game/rules.h"
+#include "game/sim_support.h"
+#include "game/tick.h"
+
+TEST(Tick, JumpingOffAFloorThatScrollsAwayRises) {
+  // The floor in the lowest row leaves the map in this tick's new-row step; a jump started in
+  // the same tick comes first, so the player rises instead of falling.
+  struct case_ {
+    uint8_t flags;
+    int state;
+  };
+  for (const case_ c : {case_{ACT_JUMP, rising}, case_{0, falling}}) {
+    game_state g = started_game();
+    clear_rows(g.map);
+    put_floor(g.map, 0, 0, 40, 1);
+    g.map.scroll = 16 * 10 + 15;  // surface 479
+    g.speed_level = 1;
+    g.player.x = 300;
+    g.player.y = 478;
+    begin_loop_iteration(g);
+    simulation_tick(g, c.flags);
+    EXPECT_EQ(g.player.state, c.state) << int(c.flags);
+    EXPECT_EQ(g.map.scroll, 16 * 11);
+  }
+}
+
+TEST(Tick, FirstTicksOfAGame) {
+  game_state g = started_game();
+  // Standing still: the shaft does not move, nothing counts.
+  for (int i = 0; i < 500; ++i) run_loop_iteration(g, 0, false);
+  EXPECT_EQ(g.map.scroll, 0);
+  EXPECT_EQ(g.player.state, on_floor);
+  EXPECT_DOUBLE_EQ(g.player.y, 431);
+  EXPECT_EQ(g.hurry_counter, 0);
+  EXPECT_EQ(g.clock_counter, 0);
+  EXPECT_EQ(g.tick_count, 500);
+  EXPECT_EQ(g.speed_level, -1);
+  EXPECT_EQ(g.player.floor, 0);
+}
+
+TEST(Tick, SpinningTurnsTheSomersault) {
+  game_state g = started_game();
+  g.player.vx = 12.2 / 0.9;  // 12.2 after friction
+  begin_loop_iteration(g);
+  simulation_tick(g, ACT_JUMP);
+  EXPECT_EQ(g.player.spinning, 1);
+  EXPECT_EQ(g.player.spin_angle, 0x80000);
+  for (int i = 0; i < 31; ++i) run_loop_iteration(g, 0, false);
+  EXPECT_EQ(g.player.spin_angle, 32 * 0x80000);  // one turn in 32 ticks
+}
+
+TEST(Tick, LiveGameEndsThirteenTicksAfterDeath) {
+  game_state g = started_game(1000, 0);
+  clear_rows(g.map);  // nothing to stand on
+  g.player.state = falling;
+  int death_tick = -1, end_tick = -1;
+  for (int t = 0; t < 300 && end_tick < 0; ++t) {
+    const loop_step_result r = run_loop_iteration(g, 0, false);
+    if (g.events.player_died) {
+      death_tick = t;
+      EXPECT_EQ(r.death_timer_after_tick, 1);
+    }
+    if (r.death_timer_after_tick > 100) end_tick = t;
+  }
+  ASSERT_GE(death_tick, 0);
+  EXPECT_EQ(end_tick - death_tick, 13);
+}
+
+TEST(Tick, ImpactShakesTheScreen) {
+  game_state g = started_game(1000, 0);
+  clear_rows(g.map);
+  g.player.state = falling;
+  g.player.y = 535;
+  loop_step_result r;
+  bool impact = false;
+  for (int t = 0; t < 5 && !impact; ++t) {
+    r = run_loop_iteration(g, 0, false);
+    for (int i = 0; i < g.events.sound_count; ++i) impact |= g.events.sounds[i].id == EFFECT_IMPACT;
+  }
+  ASSERT_TRUE(impact);  // floor 0: in the tick of death
+  EXPECT_GE(r.shake_offset, 0);
+  EXPECT_LT(r.shake_offset, 8);
+  EXPECT_EQ(g.player.shake_timer, 23);
+  for (int t = 0; t < 23; ++t) r = run_loop_iteration(g, 0, false);
+  EXPECT_EQ(g.player.shake_timer, 0);
+  EXPECT_EQ(run_loop_iteration(g, 0, false).shake_offset, -1);
+}
+
+TEST(Tick, StartPlayResetsTheLoopCounters) {
+  game_state g = started_game();
+  for (int i = 0; i < 10; ++i) run_loop_iteration(g, ACT_RIGHT, false);
+  g.map.scroll = 300;
+  g.hurry_counter = g.clock_counter = 77;
+  g.combos_done = g.combo_floors_total = 3;
+  g.next_milestone = 150;
+  g.fall_timer = 9;
+  g.banner_timer = 70;
+  start_play(g);
+  EXPECT_EQ(g.tick_count, 0);
+  EXPECT_EQ(g.map.scroll, 0);
+  EXPECT_EQ(g.hurry_counter, 0);
+  EXPECT_EQ(g.clock_counter, 0);
+  EXPECT_EQ(g.combos_done, 0);
+  EXPECT_EQ(g.combo_floors_total, 0);
+  EXPECT_EQ(g.next_milestone, 50);
+  EXPECT_EQ(g.fall_timer, 0);
+  EXPECT_EQ(g.banner_timer, 69);  // the one animation step
+}
+
+TEST(Tick, BannerZoom) {
+  game_state g;
+  g.banner_timer = 80;
+  std::vector<int32_t> scale;
+  while (g.banner_timer != 0) {
+    animation_step(g, false);
+    scale.push_back(g.banner_scale);
+  }
+  ASSERT_EQ(scale.size(), 80u);
+  EXPECT_EQ(scale[19], 20 * 3277);  // grows while the timer is above 60
+  EXPECT_EQ(scale[70], 20 * 3277);  // shrinks only while it is below 10: 9 steps
+  EXPECT_EQ(scale[71], 20 * 3277 - 6554);
+  EXPECT_EQ(scale[79], 20 * 3277 - 9 * 6554);
+}
+
+namespace {
+
+struct hook_log {
+  std::vector<std::string> calls;
+  bool fail_replay = false;
+  bool fail_character = false;
+  game_settings seen_settings{};
+  int32_t seen_seed = -1;
+};
+
+new_game_hooks logging_hooks(hook_log &log) {
+  new_game_hooks h;
+  h.user = &log;
+  h.log = [](void *u, const char *line) { static_cast<hook_log *>(u)->calls.push_back(line); };
+  h.reset_display = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("reset_display"); };
+  h.clamp_start_floor = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("clamp"); };
+  h.create_check_record = [](void *u) {
+    static_cast<hook_log *>(u)->calls.push_back("check_record");
+    return true;
+  };
+  h.replay_setup = [](void *u, const game_state &g) {
+    hook_log *l = static_cast<hook_log *>(u);
+    l->calls.push_back("replay_setup");
+    l->seen_settings = g.settings;
+    l->seen_seed = g.seed;
+    return !l->fail_replay;
+  };
+  h.reset_best_markers = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("markers"); };
+  h.load_character = [](void *u) {
+    hook_log *l = static_cast<hook_log *>(u);
+    l->calls.push_back("character");
+    return !l->fail_character;
+  };
+  h.finish = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("finish"); };
+  return h;
+}
+
+}  // namespace
+
+TEST(NewGame, StepsAndHooksInOrder) {
+  hook_log log;
+  game_state g;
+  new_game_setup setup;
+  setup.now_seconds = 99;
+  ASSERT_TRUE(new_game_rules(g, setup, logging_hooks(log)));
+  const std::vector<std::string> live = {
+      " init new game", "reset_display", "clamp", "check_record",
+      " setting up for replay recording", "replay_setup", "markers", " creating map layout",
+      "character", " cc done", "finish"};
+  EXPECT_EQ(log.calls, live);
+  EXPECT_EQ(log.seen_seed, g.seed);
+
+  hook_log check_log;
+  game_state c;
+  c.options.check_mode = 1;
+  new_game_setup replay;
+  replay.from_replay = 1;
+  replay.replay_settings = classic_settings(0);
+  replay.replay_seed = 5;
+  ASSERT_TRUE(new_game_rules(c, replay, logging_hooks(check_log)));
+  const std::vector<std::string> check = {" init new game", "reset_display", "check_record",
+                                          " preparing to show replay", "replay_setup", "markers",
+                                          " creating map layout"};
+  EXPECT_EQ(check_log.calls, check);
+}
+
+TEST(NewGame, FailingHooksFailTheGame) {
+  for (int which = 0; which < 2; ++which) {
+    hook_log log;
+    log.fail_replay = which == 0;
+    log.fail_character = which == 1;
+    game_state g;
+    EXPECT_FALSE(new_game_rules(g, new_game_setup{}, logging_hooks(log))) << which;
+  }
+}
+
+TEST(NewGame, StartValues) {
+  game_state g = started_game(1234, 0);
+  const player &p = g.player;
+  EXPECT_DOUBLE_EQ(p.x, 200);
+  EXPECT_DOUBLE_EQ(p.y, 431);
+  EXPECT_DOUBLE_EQ(p.vx, 0.001);
+  EXPECT_EQ(p.state, on_floor);
+  EXPECT_EQ(p.jump_latch, 1);
+  EXPECT_EQ(g.speed_level, -1);
+  EXPECT_EQ(g.hurry_text_y, 480);
+  EXPECT_EQ(g.recording, 1);
+  EXPECT_EQ(g.custom_game, 0);
+  EXPECT_TRUE(is_classic(g.settings));
+  EXPECT_EQ(g.settings.rejump, 1);
+  EXPECT_GE(g.seed, 0);
+  EXPECT_LE(g.seed, GAME_RAND_MAX);
+  EXPECT_GE(g.effect_random_state, 0);
+  EXPECT_LT(g.effect_random_state, 102392);
+}
+
+TEST(NewGame, ReplacesEverythingOfThePreviousGame) {
+  game_state g = started_game(1234, 0);
+  play_bot(g, 3000);
+  ASSERT_GT(g.player.floor, 10);
+  new_game_setup setup;
+  setup.now_seconds = 1234;
+  ASSERT_TRUE(new_game_rules(g, setup));
+  start_play(g);
+  game_state fresh = started_game(1234, 0);
+  EXPECT_EQ(g.map.rows[31].counter, fresh.map.rows[31].counter);
+  EXPECT_EQ(g.player.floor, 0);
+  EXPECT_EQ(g.player.combo_points, 0);
+  EXPECT_EQ(g.speed_ups, 0);
+  for (const particle &p : g.particles) ASSERT_EQ(p.life, 0);
+}
+
+TEST(NewGame, SameSecondSameShaft) {
+  const game_state a = started_game(1600000000u);
+  game_state b;
+  for (int i = 0; i < 37; ++i) game_rand(b.rng);  // whatever came before
+  b.options.check_mode = 1;
+  new_game_setup s;
+  s.now_seconds = 1600000000u;
+  ASSERT_TRUE(new_game_rules(b, s));
+  EXPECT_EQ(a.seed, b.seed);
+  for (int i = 0; i < ROW_COUNT; ++i) {
+    EXPECT_EQ(a.map.rows[i].left, b.map.rows[i].left);
+    EXPECT_EQ(a.map.rows[i].right, b.map.rows[i].right);
+  }
+  EXPECT_EQ(a.rng.next, b.rng.next);
+  EXPECT_NE(started_game(1600000001u).seed, a.seed);
+}
+
+TEST(NewGame, ReplayRebuildsTheRecordedShaft) {
+  const game_state recorded = started_game(424242u);
+  game_state viewer;
+  for (int i = 0; i < 1000; ++i) game_rand(viewer.rng);
+  new_game_setup s;
+  s.from_replay = 1;
+  s.replay_settings = recorded.settings;
+  s.replay_seed = recorded.seed;
+  ASSERT_TRUE(new_game_rules(viewer, s));
+  EXPECT_EQ(viewer.recording, 0);
+  EXPECT_EQ(viewer.seed, recorded.seed);
+  EXPECT_EQ(viewer.rng.next, recorded.rng.next);
+  for (int i = 0; i < ROW_COUNT; ++i) EXPECT_EQ(viewer.map.rows[i].left, recorded.map.rows[i].left);
+}
+
+TEST(NewGame, CustomGameFlag) {
+  struct case_ {
+    game_settings settings;
+    int32_t custom;
+  };
+  game_settings slow = classic_settings(1);
+  slow.start_speed = 4;
+  game_settings no_shrink = classic_settings(0);
+  no_shrink.floor_shrink = 0;
+  const case_ cases[] = {{classic_settings(0), 0}, {classic_settings(1), 0}, {slow, 1}, {no_shrink, 1}};
+  for (const case_ &c : cases) {
+    game_state g;
+    g.custom_game = 1;  // left over from an earlier game
+    new_game_setup s;
+    s.from_replay = 1;
+    s.replay_settings = c.settings;
+    ASSERT_TRUE(new_game_rules(g, s));
+    EXPECT_EQ(g.custom_game, c.custom);
+    EXPECT_EQ(g.settings.rejump, c.settings.rejump);
+  }
+  // A new custom game takes the five custom values and the player's rejump option.
+  game_settings custom = slow;
+  custom.rejump = 1;
+  game_state g;
+  new_game_setup s;
+  s.custom_game = 1;
+  s.custom_settings = custom;
+  s.rejump = 0;
+  ASSERT_TRUE(new_game_rules(g, s));
+  EXPECT_EQ(g.custom_game, 1);
+  EXPECT_EQ(g.settings.start_speed, 4);
+  EXPECT_EQ(g.settings.rejump, 0);
+  // A classic game ignores the custom values.
+  s.custom_game = 0;
+  ASSERT_TRUE(new_game_rules(g, s));
+  EXPECT_TRUE(is_classic(g.settings));
+}
+
+TEST(NewGame, DamagedSettingsAreClampedWhereTheRulesUseThem) {
+  game_settings wild;
+  wild.floor_size = 9;
+  wild.start_speed = -3;
+  wild.gravity = 7;
+  EXPECT_FALSE(settings_in_range(wild));
+  EXPECT_EQ(effective_floor_size(wild), 4);
+  EXPECT_EQ(effective_start_speed(wild), 0);
+  EXPECT_EQ(effective_gravity(wild), 2);
+  EXPECT_TRUE(settings_in_range(classic_settings(1)));
+  // A game with them runs.
+  game_state g;
+  new_game_setup s;
+  s.from_replay = 1;
+  s.replay_settings = wild;
+  ASSERT_TRUE(new_game_rules(g, s));
+  start_play(g);
+  play_bot(g, 2000);
+  EXPECT_EQ(g.speed_level, 5);  // start_speed -3 plays as 0
+  EXPECT_GT(g.tick_count, 100);
+}
