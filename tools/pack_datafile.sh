@@ -1,7 +1,8 @@
 #!/bin/sh
 # pack_datafile.sh DAT OGGENC STAGE_DIR OUT.dat [PASSWORD]
 # STAGE_DIR/manifest lists one object per line, in index order: "TYPE FILE" with TYPE one of
-# PAL, BMP, FONT, DATA, PNG, OGG (a WAV file encoded to Ogg Vorbis and stored as DATA).
+# PAL, BMP, FONT, DATA, PNG, SAMP (a WAV kept as a sample), OGG (a WAV file encoded to Ogg
+# Vorbis and stored as DATA).
 # File names start with a zero-padded index (asset_gen names them so) because dat sorts objects by
 # name on every write: the sorted order is then the index order. An empty or missing password
 # writes a plain datafile (character datafiles are read without one).
@@ -19,7 +20,7 @@ while read -r type name; do
 done < manifest
 wait
 # One dat call per object type; the names fix the order whatever the order of the calls.
-for type in PAL BMP FONT PNG DATA; do
+for type in PAL BMP FONT PNG SAMP DATA; do
   files=$(while read -r t name; do
     if [ "$t" = OGG ]; then t=DATA; name="${name%.*}.ogg"; fi
     if [ "$t" = "$type" ]; then echo "$name"; fi

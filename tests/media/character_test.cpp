@@ -257,6 +257,63 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicFiles,
                                            MusicCase{"song.ogg", false},
                                            MusicCase{"song.wav", false}));
 
+// A datafile character whose sounds are a library sample (taken over from the datafile, so
+// unloading the datafile must leave it alone) and Ogg bytes; a sound object counts only when
+// one more object follows it.
+TEST_F(Characters, DatafileSoundsAreTakenOverOrDecodedAndOnlyCountWithAFollower) {
+  fs::create_directories("stage");
+  std::string manifest = "PAL 000_palette.pcx\n";
+  BITMAP *pal_img = create_bitmap_ex(8, 16, 16);
+  PALETTE pal;
+  for (int i = 0; i < 256; i++) pal[i].r = pal[i].g = pal[i].b = i / 4;
+  clear_bitmap(pal_img);
+  ASSERT_EQ(save_bitmap("stage/000_palette.pcx", pal_img, pal), 0);
+  destroy_bitmap(pal_img);
+  for (int k = 1; k <= 15; k++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%03d_frame.bmp", k);
+    BITMAP *b = create_bitmap_ex(24, 12 + k, 20);
+    clear_to_color(b, makecol24(255, 0, 255));
+    rectfill(b, 2, 2, 8, 17, makecol24(30, 120, 200));
+    ASSERT_EQ(save_bitmap((std::string("stage/") + name).c_str(), b, nullptr), 0);
+    destroy_bitmap(b);
+    manifest += std::string("BMP ") + name + "\n";
+  }
+  write_wav("stage/016_jump_lo.wav", 1, 22050, 700);
+  ASSERT_TRUE(write_ogg("stage/017_jump_med.ogg", 1, 22050, 900));
+  write_text("stage/018_end.txt", "end");
+  manifest += "SAMP 016_jump_lo.wav\nDATA 017_jump_med.ogg\nDATA 018_end.txt\n";
+  write_text("stage/manifest", manifest);
+  fs::create_directories("characters/toad");
+  write_text("characters/toad/toad.txt", "[datafile] toad.dat\n");
+  const std::string packer =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools/pack_datafile.sh";
+  RunResult r = run_program(packer, {"/usr/bin/dat", "/usr/bin/oggenc", "stage",
+                                     fs::absolute("characters/toad/toad.dat").string()}, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  ASSERT_TRUE(scan_characters());
+  EXPECT_EQ(characters[0].uses_datafile, 1);
+  EXPECT_EQ(characters[0].preview->w, 13);
+  character_init(&c, "toad", 1);
+  ASSERT_TRUE(character_load_frames(&c));
+  EXPECT_EQ(c.frames[14]->w, 27);
+  EXPECT_EQ(getpixel(c.frames[0], 0, 0), bitmap_mask_color(c.frames[0]));
+  ASSERT_TRUE(character_load_sounds(&c));
+  ASSERT_NE(c.jump_lo, nullptr);
+  EXPECT_EQ(int(c.jump_lo->len), 700);
+  ASSERT_NE(c.jump_med, nullptr);
+  EXPECT_EQ(int(c.jump_med->len), 900);
+  EXPECT_EQ(c.jump_hi, nullptr);  // object 18 has no follower: not a sound
+  character_free(&c);  // releases the datafile, then the taken-over sample: no double release
+  const std::string l = log();
+  EXPECT_NE(l.find("  loading from datafile\n    loading jump lo\n    loading jump med\n"), std::string::npos);
+  EXPECT_EQ(l.find("    loading jump hi\n"), std::string::npos);
+  EXPECT_NE(l.find("    destroying datafile\n    destroying jump lo\n    destroying jump med\n"),
+            std::string::npos)
+      << l;
+}
+
 // The characters shipped with the game: Hopster from his sheet and Ogg files, Frida from her
 // datafile with her own sounds and music.
 TEST(ShippedCharacters, BothLoadWithAllFramesAndTheirSounds) {

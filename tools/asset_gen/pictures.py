@@ -726,11 +726,11 @@ def logo_shadow():
 
 
 def loading_logo():
-    img = canvas(420, 200)
-    gradient_text(img, (210, 80), "Skyhop", font("display", 96), (255, 250, 200), (255, 150, 40), col("outline"), 5, anchor="mm")
-    outlined_text(img, (210, 165), "wspinaczka do gwiazd", font("rounded", 26), (90, 140, 230, 255), None, anchor="mm")
+    img = canvas(460, 200)
+    gradient_text(img, (200, 80), "Skyhop", font("display", 96), (255, 250, 200), (255, 150, 40), col("outline"), 5, anchor="mm")
+    outlined_text(img, (200, 165), "wspinaczka do gwiazd", font("rounded", 26), (90, 140, 230, 255), None, anchor="mm")
     p = hero.portrait(hero.HOPSTER, "straight", 2)
-    img.alpha_composite(p, (330, 100))
+    img.alpha_composite(p, (372, 96))
     return img
 
 
