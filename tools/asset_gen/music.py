@@ -77,7 +77,10 @@ def melody_phrase(rnd, progression, scale, start_note, beats_per_chord, rhythm_b
             strong = b == int(b) and int(b) % 2 == 0
             candidates = [n for n in range(prev - 5, prev + 6) if n % 12 in (pcs if strong else scale)]
             candidates = [n for n in candidates if 62 <= n <= 86] or [prev]
-            n = rnd.choice(sorted(candidates, key=lambda c: abs(c - prev))[:3])
+            near = sorted(candidates, key=lambda c: abs(c - prev))[:4]
+            moving = [c for c in near if c != prev]
+            # mostly step or leap a little; repeat a note now and then
+            n = rnd.choice(moving) if moving and rnd.random() < 0.8 else rnd.choice(near)
             if rnd.random() < 0.12 and not strong:
                 b += length  # a breath
                 continue

@@ -255,9 +255,9 @@ def combo_bubble():
     for k in range(22):
         a = math.radians(k * 360 / 22)
         r = 1.0 if k % 2 == 0 else 0.78
-        pts.append((58 + 40 * r * math.cos(a), 23 + 21 * r * math.sin(a)))
+        pts.append((50 + 44 * r * math.cos(a), 23 + 21 * r * math.sin(a)))
     d.polygon(pts, fill=col("accent"), outline=col("outline"), width=2)
-    d.ellipse((30, 7, 86, 39), fill=(255, 150, 90, 255))
+    d.ellipse((20, 7, 80, 39), fill=(255, 150, 90, 255))
     return img
 
 
@@ -600,8 +600,7 @@ def profile_paper():
     img = canvas(500, 410)
     draw.paper(img, (0, 0, 499, 409), seed=8)
     d = ImageDraw.Draw(img)
-    d.line((20, 36, 480, 36), fill=col("paper_edge"), width=2)
-    d.ellipse((466, 10, 486, 30), fill=col("accent"), outline=col("outline"), width=2)
+    d.ellipse((466, 10, 486, 30), fill=col("accent"), outline=col("outline"), width=2)  # a pin
     return img
 
 
