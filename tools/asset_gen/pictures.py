@@ -430,12 +430,12 @@ def start_floor_emblem():
     for x in range(36, 206, 34):
         draw.star(img, x, 206 - abs(120 - x) // 4, 8, col("gold"), outline=ol, width=1)
     left, mid, right = floor_tiles(0)
-    strip = canvas(96, 24)
+    strip = canvas(90, 24)
     strip.alpha_composite(left, (0, 0))
     for k in range(3):
-        strip.alpha_composite(mid, (21 + k * 16, 0) if 21 + k * 16 + 16 <= 96 else (96 - 16, 0))
-    strip.alpha_composite(right, (75, 0))
-    img.alpha_composite(strip.resize((192, 48), Image.NEAREST), (24, 176))
+        strip.alpha_composite(mid, (21 + k * 16, 0))
+    strip.alpha_composite(right, (69, 0))
+    img.alpha_composite(strip.resize((180, 48), Image.NEAREST), (30, 176))
     return img
 
 
