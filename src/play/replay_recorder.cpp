@@ -60,8 +60,8 @@ bool parse_input_script(std::istream &in, std::vector<input_run> &runs, std::str
   return true;
 }
 
-recorded_game record_scripted_game(int32_t seed, const game_settings &settings, const std::string &name,
-                                   const std::vector<input_run> &script, int64_t ticks_after_script) {
+recorded_game record_live_game(int32_t seed, const game_settings &settings, const std::string &name,
+                               const live_input &input, int64_t ticks_after_input) {
   recorded_game out;
   if (seed < 0 || seed > GAME_RAND_MAX) return out;
   auto g = std::make_unique<game_state>();
@@ -92,19 +92,15 @@ recorded_game record_scripted_game(int32_t seed, const game_settings &settings, 
   start_play(*g, true);
   open_timing_window(window, clocks, -1);
 
-  std::size_t run_index = 0;
-  int64_t left_in_run = script.empty() ? 0 : script[0].count;
-  int64_t after_script = 0;
+  bool input_over = false;
+  int64_t after_input = 0;
   for (;;) {
-    while (run_index < script.size() && left_in_run == 0)
-      if (++run_index < script.size()) left_in_run = script[run_index].count;
     uint8_t flags = 0;
-    if (run_index < script.size()) {
-      flags = script[run_index].flags;
-      left_in_run--;
-    } else if (++after_script > ticks_after_script) {
-      return out;  // not ended
+    if (!input_over && !input(*g, flags)) {
+      input_over = true;
+      flags = 0;
     }
+    if (input_over && ++after_input > ticks_after_input) return out;  // not ended
     iterations++;
     window.ticks++;
     window.music_ticks++;
@@ -121,4 +117,19 @@ recorded_game record_scripted_game(int32_t seed, const game_settings &settings, 
   out.rec->entry_count = driver.index + 2;
   out.ended = true;
   return out;
+}
+
+recorded_game record_scripted_game(int32_t seed, const game_settings &settings, const std::string &name,
+                                   const std::vector<input_run> &script, int64_t ticks_after_script) {
+  std::size_t run_index = 0;
+  int64_t left_in_run = script.empty() ? 0 : script[0].count;
+  auto next = [&](const game_state &, uint8_t &flags) {
+    while (run_index < script.size() && left_in_run == 0)
+      if (++run_index < script.size()) left_in_run = script[run_index].count;
+    if (run_index >= script.size()) return false;
+    flags = script[run_index].flags;
+    left_in_run--;
+    return true;
+  };
+  return record_live_game(seed, settings, name, next, ticks_after_script);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ struct recorded_game {
   int64_t ticks = 0;        // loop iterations played
   bool ended = false;       // false: the player still lived `ticks_after_script` ticks after the script
 };
+
+// Where a recorded game's live input comes from: this tick's flags from the game as it stands,
+// or false once the source has nothing more to give.
+using live_input = std::function<bool(const game_state &g, uint8_t &flags)>;
+
+// A live game with the given seed (0..32767, as the clock gives it) and six settings, played from
+// `input`; after it runs out the input is 0 until the game ends as a live game ends, 100 ticks
+// after death. The timing samples' clocks run at exactly real time.
+recorded_game record_live_game(int32_t seed, const game_settings &settings, const std::string &name,
+                               const live_input &input, int64_t ticks_after_input);
 
 // A live game with the given seed (0..32767, as the clock gives it) and six settings: after the
 // script the input is 0 until the game ends as a live game ends, 100 ticks after death. The timing

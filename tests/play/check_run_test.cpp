@@ -1,10 +1,12 @@
 // Recorded games checked headless: what a live game claims, the check reproduces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "game/bot.h"
 #include "game/game_state.h"
 #include "play/check_run.h"
 #include "play/replay_game.h"
@@ -106,6 +108,55 @@ TEST(CheckRun, PlaybackIgnoresInputLeftFromBeforeTheGame) {
     }
     EXPECT_EQ(shown, c.shown) << c.rejump;
   }
+}
+
+recorded_game bot_game(int32_t seed, const game_settings &settings, int64_t bot_ticks) {
+  int64_t played = 0;
+  return record_live_game(
+      seed, settings, "Bot",
+      [&](const game_state &g, uint8_t &flags) {
+        if (played++ >= bot_ticks) return false;
+        flags = bot_input(g);
+        return true;
+      },
+      30000);
+}
+
+// Games of a player who climbs for minutes: every speed-up, combos, combos lost at death, long
+// runs of equal jumps, and (with wide floors and no speed-ups) a ten-minute game.
+TEST(CheckRun, LongGamesMatchTheirClaims) {
+  struct case_t {
+    int32_t seed;
+    game_settings settings;
+    int64_t bot_ticks;
+  };
+  const case_t cases[] = {
+      {1, classic_settings(1), 100000},
+      {500, classic_settings(1), 100000},
+      {1234, classic_settings(0), 100000},
+      {77, {0, 0, 5, 0, 1, 1}, 29800},
+  };
+  int all_speed_ups = 0, lost_combos = 0, long_runs = 0;
+  for (const auto &c : cases) {
+    recorded_game game = bot_game(c.seed, c.settings, c.bot_ticks);
+    ASSERT_TRUE(game.ended) << c.seed;
+    replay_ptr loaded = through_file(*game.rec);
+    check_record record;
+    const check_run_stats stats = play_replay_check(*loaded, record);
+    EXPECT_TRUE(stats.died);
+    EXPECT_EQ(count_mismatches(claimed_results(*loaded), record.actual), 0) << c.seed;
+    EXPECT_GT(loaded->combo, 0) << c.seed;
+    EXPECT_FALSE(record.combos.empty()) << c.seed;
+    all_speed_ups += loaded->ccc[4] > 0;
+    lost_combos += loaded->lost_combo > 0;
+    long_runs += *std::max_element(std::begin(loaded->js), std::end(loaded->js)) >= 5;
+    if (c.bot_ticks == 29800) {
+      EXPECT_GT(stats.ticks, 29800);
+    }
+  }
+  EXPECT_GE(all_speed_ups, 2);
+  EXPECT_GE(lost_combos, 1);
+  EXPECT_GE(long_runs, 1);
 }
 
 TEST(CheckRun, ReportIsTheSameEveryTime) {

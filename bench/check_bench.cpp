@@ -1,0 +1,125 @@
+// Cost of the replay check: the whole `skyhop -check -all` process on a ten-minute game against a
+// game that dies within seconds (what a score service pays per file), and the check's ticks per
+// second inside the process.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/platform.h"
+#include "game/bot.h"
+#include "play/check_run.h"
+#include "play/replay_recorder.h"
+
+extern char **environ;
+
+namespace {
+
+struct bench_replays {
+  std::string folder, long_file, short_file, game;
+  int64_t long_ticks = 0, short_ticks = 0;
+  bool ready = false;
+};
+
+// Records a bot's game, the bot stopping after `bot_ticks`; the idle player then dies.
+std::string record_bot_game(const std::string &path, const game_settings &settings, int64_t bot_ticks,
+                            int64_t &ticks) {
+  int64_t played = 0;
+  recorded_game game = record_live_game(
+      77, settings, "Bench",
+      [&](const game_state &g, uint8_t &flags) {
+        if (played++ >= bot_ticks) return false;
+        flags = bot_input(g);
+        return true;
+      },
+      30000);
+  if (!game.ended) return "";
+  const auto slash = path.rfind('/');
+  if (save_replay(path.substr(0, slash + 1), path.substr(slash + 1), *game.rec, game.rec->entry_count, true) != 0)
+    return "";
+  ticks = game.ticks;
+  return path;
+}
+
+const bench_replays &replays() {
+  static bench_replays r = [] {
+    bench_replays b;
+    char tmpl[] = "/tmp/skyhop-check-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return b;
+    b.folder = tmpl;
+    // Wide floors and no speed-ups: the bot climbs for the whole ten minutes.
+    b.long_file = record_bot_game(b.folder + "/long.skr", {0, 0, 5, 0, 1, 1}, 29800, b.long_ticks);
+    // The fastest scroll from the start and a player who stops after two seconds of climbing.
+    b.short_file = record_bot_game(b.folder + "/short.skr", {1, 1, 0, 1, 1, 1}, 100, b.short_ticks);
+    b.game = executable_folder() + "../game/skyhop";
+    b.ready = !b.long_file.empty() && !b.short_file.empty();
+    std::atexit([] { std::filesystem::remove_all(replays().folder); });
+    return b;
+  }();
+  return r;
+}
+
+// Runs the game as a service would and waits for it; its report goes to /dev/null.
+bool run_check_process(const std::string &game, const std::string &file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const char *argv[] = {game.c_str(), "-check", "-all", file.c_str(), nullptr};
+  pid_t pid;
+  const int spawned =
+      posix_spawn(&pid, game.c_str(), &actions, nullptr, const_cast<char *const *>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void check_process(benchmark::State &state, bool long_game) {
+  const bench_replays &r = replays();
+  if (!r.ready) {
+    state.SkipWithError("could not record the replays");
+    return;
+  }
+  const std::string &file = long_game ? r.long_file : r.short_file;
+  for (auto _ : state) {
+    if (!run_check_process(r.game, file)) {
+      state.SkipWithError("skyhop -check failed");
+      return;
+    }
+  }
+  state.counters["game_ticks"] = double(long_game ? r.long_ticks : r.short_ticks);
+}
+
+void BM_CheckProcessLongGame(benchmark::State &state) { check_process(state, true); }
+void BM_CheckProcessShortGame(benchmark::State &state) { check_process(state, false); }
+BENCHMARK(BM_CheckProcessLongGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckProcessShortGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The check inside the process: load, play every tick, build the full report.
+void BM_CheckInProcess(benchmark::State &state) {
+  const bench_replays &r = replays();
+  if (!r.ready) {
+    state.SkipWithError("could not record the replays");
+    return;
+  }
+  const std::string &file = state.range(0) ? r.long_file : r.short_file;
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    replay_ptr rep(load_replay(file));
+    check_record record;
+    ticks += play_replay_check(*rep, record).ticks;
+    benchmark::DoNotOptimize(build_check_report(record, {true, true, true, true, false}));
+  }
+  state.counters["ticks_per_second"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CheckInProcess)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
