@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/log.h"
 #include "app/platform.h"
 #include "game/bot.h"
 #include "play/check_run.h"
@@ -51,6 +52,7 @@ std::string record_bot_game(const std::string &path, const game_settings &settin
 const bench_replays &replays() {
   static bench_replays r = [] {
     bench_replays b;
+    check_mode = 1;  // saving a replay would log to log.txt in the working directory
     char tmpl[] = "/tmp/skyhop-check-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return b;
     b.folder = tmpl;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log.h"
 #include "game/random.h"
 #include "play/replay.h"
 #include "play/replay_recorder.h"
@@ -44,6 +45,7 @@ bool parse_int(const std::string &text, long long low, long long high, long long
 }  // namespace
 
 int main(int argc, char **argv) {
+  check_mode = 1;  // silences the game's log: a tool leaves no log.txt behind
   long long seed = -1;
   long long values[6] = {1, 1, 5, 1, 1, 1};
   std::string name, inputs, out;
