@@ -48,7 +48,9 @@ void combo_timer_step(game_state &g) {
   p.combo_timer -= 1;
   if (p.combo_timer != 0 || p.combo_jumps <= 1) return;
 
-  p.combo_points += p.combo_floors * p.combo_floors;
+  // 32-bit like the stored score; an absurdly long combo wraps instead of being undefined.
+  const uint32_t square = static_cast<uint32_t>(p.combo_floors) * static_cast<uint32_t>(p.combo_floors);
+  p.combo_points = static_cast<int32_t>(static_cast<uint32_t>(p.combo_points) + square);
   const int32_t level = combo_reward(g, p.combo_floors);
   tick_events &ev = g.events;
   if (g.recording && !g.custom_game && ev.rating_count < MAX_TICK_REPORTS)

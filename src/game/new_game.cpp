@@ -70,6 +70,6 @@ bool new_game_rules(game_state &g, const new_game_setup &setup, const new_game_h
     if (!hooks.load_character(hooks.user)) return false;
     log_line(hooks, " cc done");
   }
-  if (hooks.finish) hooks.finish(hooks.user);
+  if (hooks.set_joystick_flag) hooks.set_joystick_flag(hooks.user);
   return true;
 }

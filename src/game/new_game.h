@@ -42,7 +42,7 @@ struct new_game_hooks {
   // Load the selected character (logging its own lines); false if its definition fails.
   bool (*load_character)(void *user) = nullptr;
   // Last step: set the joystick flag of the player's controls when a joystick is installed.
-  void (*finish)(void *user) = nullptr;
+  void (*set_joystick_flag)(void *user) = nullptr;
 };
 
 // Resets every per-game field of g (the generator, options and hooks stay), then runs the

@@ -27,4 +27,7 @@ bool settings_in_range(const game_settings &s) {
          s.gravity >= 0 && s.gravity <= 2;
 }
 
-int32_t game_score(const game_state &g) { return 10 * g.player.floor + g.player.combo_points; }
+int32_t game_score(const game_state &g) {
+  return static_cast<int32_t>(10u * static_cast<uint32_t>(g.player.floor) +
+                              static_cast<uint32_t>(g.player.combo_points));
+}

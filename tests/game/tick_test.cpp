@@ -162,7 +162,7 @@ new_game_hooks logging_hooks(hook_log &log) {
     l->calls.push_back("character");
     return !l->fail_character;
   };
-  h.finish = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("finish"); };
+  h.set_joystick_flag = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("joystick"); };
   return h;
 }
 
@@ -177,7 +177,7 @@ TEST(NewGame, StepsAndHooksInOrder) {
   const std::vector<std::string> live = {
       " init new game", "reset_display", "clamp", "check_record",
       " setting up for replay recording", "replay_setup", "markers", " creating map layout",
-      "character", " cc done", "finish"};
+      "character", " cc done", "joystick"};
   EXPECT_EQ(log.calls, live);
   EXPECT_EQ(log.seen_seed, g.seed);
 
