@@ -31,6 +31,35 @@ TEST(Tick, JumpingOffAFloorThatScrollsAwayRises) {
   }
 }
 
+TEST(Tick, LandingInTheTickAComboExpiresRewardsTheOldComboFirst) {
+  game_state g = started_game(1000, 0);
+  clear_rows(g.map);
+  put_floor(g.map, 7, 0, 40, 5 * 2 + 1);  // floor 2, surface 352
+  player &p = g.player;
+  p.state = falling;
+  p.x = 300;
+  p.y = 350;
+  p.vy = 5;
+  p.combo_timer = 1;
+  p.combo_jumps = 2;
+  p.combo_floors = 5;
+  begin_loop_iteration(g);
+  simulation_tick(g, 0);
+  EXPECT_EQ(p.state, on_floor);
+  EXPECT_DOUBLE_EQ(p.y, 351);
+  ASSERT_EQ(g.events.combo_count, 1);
+  EXPECT_EQ(g.events.combos[0].floors, 5);
+  EXPECT_EQ(p.combo_points, 25);
+  EXPECT_EQ(p.combo_floors, 2);  // the landing starts the next combo
+  EXPECT_EQ(p.combo_jumps, 1);
+  EXPECT_EQ(p.combo_timer, COMBO_TIME);
+  EXPECT_EQ(p.floor, 2);
+  // Sounds in rule order: the landing, then the combo.
+  ASSERT_EQ(g.events.sound_count, 2);
+  EXPECT_EQ(g.events.sounds[0].id, EFFECT_LANDING);
+  EXPECT_EQ(g.events.sounds[1].id, EFFECT_COMBO[0]);
+}
+
 TEST(Tick, FirstTicksOfAGame) {
   game_state g = started_game();
   // Standing still: the shaft does not move, nothing counts.
