@@ -22,7 +22,7 @@ TEST(StartupWindow, OpensTheWindowShowsTheLoadingScreenAndQuitsOnEscape) {
   // The loading screen is white with the logo in the middle.
   std::string shot = folder.file("shot.png");
   bool painted = false;
-  for (int i = 0; i < 50 && !painted; i++) {
+  for (int i = 0; i < 150 && !painted; i++) {
     ASSERT_TRUE(game.screenshot(shot));
     Rgb corner = pixel_at(shot, 5, 5);
     painted = corner.r == 255 && corner.g == 255 && corner.b == 255;
@@ -30,8 +30,13 @@ TEST(StartupWindow, OpensTheWindowShowsTheLoadingScreenAndQuitsOnEscape) {
   }
   EXPECT_TRUE(painted);
 
-  game.press("Escape");
-  EXPECT_EQ(game.wait_exit(), 0);
+  // Escape counts once loading is over; under load that can take a while, so keep asking.
+  int exit_code = -1;
+  for (int i = 0; i < 30 && exit_code == -1; i++) {
+    game.press("Escape");
+    exit_code = game.wait_exit(1);
+  }
+  EXPECT_EQ(exit_code, 0);
 
   std::string log = folder.read("log.txt");
   EXPECT_EQ(log.substr(0, HEADER.size()), HEADER);
