@@ -127,6 +127,30 @@ TEST_F(Settings, RecordFieldsSitAtTheirOffsets) {
   EXPECT_EQ(back.check, 0xA1B2C3D4u);
 }
 
+// Every byte of the record, flipped on its own: the check must notice exactly the bytes it
+// guards. check, replay_sort, last_profile and times_started stay free for the game to change.
+TEST_F(Settings, CheckGuardsEveryByteButTheFreeFields) {
+  auto free_byte = [](int offset) {
+    return (offset >= 4 && offset < 8) || (offset >= 44 && offset < 48) || offset >= 596;
+  };
+  config cfg;
+  config_defaults(cfg);
+  uint8_t bytes[CONFIG_SIZE];
+  config_encode(cfg, bytes);
+  const uint32_t base = config_check(cfg);
+  for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80)}) {
+    for (int offset = 0; offset < CONFIG_SIZE; offset++) {
+      uint8_t edited[CONFIG_SIZE];
+      std::memcpy(edited, bytes, sizeof bytes);
+      edited[offset] ^= flip;
+      config changed{};
+      config_decode(changed, edited);
+      EXPECT_EQ(config_check(changed) != base, !free_byte(offset))
+          << "offset " << offset << " flip " << int(flip);
+    }
+  }
+}
+
 TEST_F(Settings, SaveAndLoadKeepEverything) {
   save_sample();
   std::vector<uint8_t> content = unpack(SETTINGS_FILE);

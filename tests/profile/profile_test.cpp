@@ -122,6 +122,19 @@ TEST_F(Profiles, CheckCoversEveryWordButItself) {
     e[offset] = 1;
     EXPECT_NE(profile_check(e), base) << offset;
   }
+  // Every bit of every byte outside the check field, on a record with real content.
+  uint8_t full[PROFILE_SIZE];
+  for (int i = 0; i < PROFILE_SIZE; i++) full[i] = uint8_t(i * 37 + 11);
+  const uint32_t full_base = profile_check(full);
+  for (int offset = 0; offset < PROFILE_SIZE; offset++) {
+    for (int bit = 0; bit < 8; bit++) {
+      uint8_t e[PROFILE_SIZE];
+      std::memcpy(e, full, sizeof full);
+      e[offset] ^= uint8_t(1 << bit);
+      bool in_check = offset >= 40 && offset < 44;
+      EXPECT_EQ(profile_check(e) != full_base, !in_check) << offset << " bit " << bit;
+    }
+  }
   uint8_t c[PROFILE_SIZE] = {};
   le_bytes::put_u32(c + 40, 0x12345678);  // the check field counts as zero
   EXPECT_EQ(profile_check(c), base);

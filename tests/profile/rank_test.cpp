@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "profile/rank.h"
@@ -35,6 +36,38 @@ TEST(Rank, TableCases) {
     profile p = with_bests(c.floor, c.combo, c.no_combo, c.clock_1);
     EXPECT_EQ(rank_of_profile(p), c.rank) << c.floor << "/" << c.combo << "/" << c.no_combo;
     EXPECT_STREQ(rank_name(p), c.name);
+  }
+}
+
+// Each rank's four thresholds written out once more, independently of the game's table: a
+// profile exactly at them holds that rank, and one short of any non-zero threshold drops it
+// back one rank.
+TEST(Rank, EveryRankAtItsThresholdsAndOneShort) {
+  const struct { int32_t floor, combo, no_combo, clock_1; const char *name; } rows[] = {
+      {0, 0, 0, 0, "no rank"},      {50, 0, 0, 0, "F"},          {100, 7, 0, 55, "E"},
+      {150, 15, 0, 65, "D"},        {200, 25, 0, 75, "C"},       {300, 35, 0, 85, "B"},
+      {400, 70, 0, 95, "A"},        {500, 120, 400, 105, "*"},   {600, 200, 500, 115, "**"},
+      {750, 300, 600, 125, "***"},  {1000, 400, 700, 135, "****"},
+      {1500, 650, 1200, 145, "*****"}};
+  ASSERT_EQ(std::size(rows), std::size_t(RANK_COUNT));
+  for (int r = 0; r < RANK_COUNT; r++) {
+    const auto &row = rows[r];
+    profile p = with_bests(row.floor, row.combo, row.no_combo, row.clock_1);
+    EXPECT_EQ(rank_of_profile(p), r);
+    EXPECT_STREQ(rank_name(p), row.name);
+    int32_t profile::*fields[] = {&profile::highest_floor_ever, &profile::best_combo_ever,
+                                  &profile::top_floor_no_combo};
+    for (int32_t profile::*field : fields) {
+      profile q = p;
+      if (q.*field == 0) continue;
+      q.*field -= 1;
+      EXPECT_EQ(rank_of_profile(q), r - 1) << "rank " << r;
+    }
+    if (row.clock_1 != 0) {
+      profile q = p;
+      q.cc_best[0] -= 1;
+      EXPECT_EQ(rank_of_profile(q), r - 1) << "rank " << r << " clock level 1";
+    }
   }
 }
 
