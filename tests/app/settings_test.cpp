@@ -156,6 +156,9 @@ TEST_F(Settings, SaveAndLoadKeepEverything) {
   std::vector<uint8_t> content = unpack(SETTINGS_FILE);
   ASSERT_EQ(int(content.size()), FILE_BYTES);  // record and fifteen tables, nothing else
   EXPECT_FALSE(fs::exists(std::string(SETTINGS_FILE) + ".tmp"));
+  // Stored compressed: the library's packed-file mark, not its plain one (and unpack above read
+  // it back with no password set).
+  EXPECT_EQ(slurp(SETTINGS_FILE).substr(0, 4), "slh!");
 
   config_defaults(current_config);
   replay_browser_sort = 1;
