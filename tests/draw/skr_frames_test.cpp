@@ -93,7 +93,7 @@ TEST(SkrFrames, DrawsEveryNthTickAndAContactSheet) {
   destroy_bitmap(frame);
   BITMAP *sheet = load_bitmap((dir / "out" / "contact_sheet.png").c_str(), nullptr);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->w, 640);
+  EXPECT_EQ(sheet->w, 1280) << "four half-size frames a row";
   destroy_bitmap(sheet);
   fs::remove_all(dir);
 }

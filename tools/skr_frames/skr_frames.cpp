@@ -36,7 +36,7 @@ constexpr int H = 480;
 // tool stops even if the shaft never moved.
 constexpr int64_t TICKS_AFTER_STREAM_END = 3000;
 constexpr int SHEET_COLUMNS = 4;
-constexpr int SHEET_ROWS = 4;
+constexpr int SHEET_ROWS = 5;
 constexpr int SHEET_CELLS = SHEET_COLUMNS * SHEET_ROWS;
 
 struct options {
@@ -103,50 +103,63 @@ void playback_step(void *user, const game_state &, uint8_t *flags) {
   replay_play_step(*p->r, p->index, *flags);
 }
 
-// What makes a frame worth a place on the contact sheet.
+// What makes a frame worth a place on the contact sheet; lower ranks are chosen first.
+enum frame_rank { RANK_ENDS = 0, RANK_THEME = 1, RANK_FIRST_EVENT = 2, RANK_NEW_FRAME = 3,
+                  RANK_EVENT = 4, RANK_ORDINARY = 5 };
+
 struct saved_frame {
   int64_t tick = 0;
   std::string path;
   std::string why;  // empty: an ordinary frame
+  int rank = RANK_ORDINARY;
 };
 
-std::string describe_new(const game_state &g, const character_pose &pose, bool seen[15],
-                         int &last_theme, bool &banner_seen_now, bool &hurry_seen_now) {
-  std::string why;
-  if (!seen[pose.frame]) {
-    seen[pose.frame] = true;
-    why = "frame " + std::to_string(pose.frame);
-  }
-  const int theme = g.map.rows[2].theme;
-  if (theme != last_theme) {
-    last_theme = theme;
-    why += (why.empty() ? "" : ", ") + std::string("theme ") + std::to_string(theme);
-  }
-  if (g.banner_timer > 0 && g.banner_timer <= 60 && !banner_seen_now) {
-    banner_seen_now = true;
-    why += (why.empty() ? "" : ", ") + std::string("banner");
-  }
-  if (g.banner_timer == 0) banner_seen_now = false;
-  const bool hurry = g.hurry_text_y >= 150 && g.hurry_text_y <= 300;
-  if (hurry && !hurry_seen_now) {
-    hurry_seen_now = true;
-    why += (why.empty() ? "" : ", ") + std::string("hurry-up");
-  }
-  if (!hurry) hurry_seen_now = false;
-  if (g.player.death_timer > 0) why += (why.empty() ? "" : ", ") + std::string("death");
-  return why;
-}
+// Remembers what has been shown so far and tells what is new in a frame.
+struct novelty {
+  bool seen_frame[CHARACTER_FRAME_COUNT] = {};
+  int64_t first_tick[CHARACTER_FRAME_COUNT] = {};
+  int last_theme = -1;
+  bool banner_up = false, hurry_up = false;
+  bool any_banner = false, any_hurry = false;
 
-// Chooses up to SHEET_CELLS frames: the first and the last, every frame that showed something
-// new, then evenly spread ordinary frames to fill the sheet, all in tick order.
-std::vector<const saved_frame *> choose_sheet(const std::vector<saved_frame> &frames) {
+  void note(const game_state &g, const character_pose &pose, saved_frame &f) {
+    auto add = [&](const std::string &what, int rank) {
+      f.why += (f.why.empty() ? "" : ", ") + what;
+      if (rank < f.rank) f.rank = rank;
+    };
+    const int theme = g.map.rows[2].theme;
+    if (theme != last_theme) {
+      last_theme = theme;
+      add("theme " + std::to_string(theme), last_theme == 0 ? RANK_ENDS : RANK_THEME);
+    }
+    if (pose.frame >= 0 && pose.frame < CHARACTER_FRAME_COUNT && !seen_frame[pose.frame]) {
+      seen_frame[pose.frame] = true;
+      first_tick[pose.frame] = f.tick;
+      add("frame " + std::to_string(pose.frame), pose.frame == FRAME_SOMERSAULT ? RANK_FIRST_EVENT : RANK_NEW_FRAME);
+    }
+    // A banner once it has grown, the hurry-up sign while it crosses the middle of the screen.
+    const bool banner = g.banner_timer > 0 && g.banner_timer <= 60;
+    if (banner && !banner_up) add("banner", any_banner ? RANK_EVENT : RANK_FIRST_EVENT), any_banner = true;
+    banner_up = banner;
+    const bool hurry = g.hurry_text_y >= 150 && g.hurry_text_y <= 300;
+    if (hurry && !hurry_up) add("hurry-up", any_hurry ? RANK_EVENT : RANK_FIRST_EVENT), any_hurry = true;
+    hurry_up = hurry;
+    if (g.player.death_timer > 0) add("death", RANK_ENDS);
+  }
+};
+
+// Chooses up to SHEET_CELLS frames by rank (the first and the last frame, theme changes, the
+// first banner, hurry-up and somersault, new character frames, other events), fills what is
+// left with evenly spread frames, and returns them in tick order.
+std::vector<const saved_frame *> choose_sheet(std::vector<saved_frame> &frames) {
   std::vector<const saved_frame *> chosen;
   if (frames.empty()) return chosen;
+  frames.front().rank = frames.back().rank = RANK_ENDS;
   std::vector<bool> take(frames.size(), false);
-  take.front() = take.back() = true;
-  int count = frames.size() > 1 ? 2 : 1;
-  for (std::size_t i = 1; i + 1 < frames.size() && count < SHEET_CELLS; i++)
-    if (!frames[i].why.empty() && !take[i]) take[i] = true, count++;
+  int count = 0;
+  for (int rank = RANK_ENDS; rank < RANK_ORDINARY; rank++)
+    for (std::size_t i = 0; i < frames.size() && count < SHEET_CELLS; i++)
+      if (frames[i].rank == rank && !take[i]) take[i] = true, count++;
   const int spare = SHEET_CELLS - count;
   for (int k = 1; k <= spare; k++) {
     std::size_t i = frames.size() * k / (spare + 1);
@@ -160,7 +173,7 @@ std::vector<const saved_frame *> choose_sheet(const std::vector<saved_frame> &fr
 
 bool write_contact_sheet(const std::vector<const saved_frame *> &chosen, const std::string &path,
                          DATAFILE *data) {
-  constexpr int TW = W / 4, TH = H / 4, LABEL = 12;
+  constexpr int TW = W / 2, TH = H / 2, LABEL = 12;
   BITMAP *sheet = create_bitmap(SHEET_COLUMNS * TW, SHEET_ROWS * (TH + LABEL));
   if (!sheet) return false;
   clear_to_color(sheet, makecol(24, 24, 32));
@@ -257,9 +270,7 @@ int main(int argc, char **argv) {
 
   BITMAP *bmp = create_bitmap(W, H);
   std::vector<saved_frame> saved;
-  bool seen_frames[15] = {};
-  int last_theme = -1;
-  bool banner_now = false, hurry_now = false;
+  novelty news;
   int64_t ended_at = -1;
 
   // The play loop's per-second simulation counter, cleared by its 1 s timer: here every 50 ticks.
@@ -285,11 +296,19 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "skr-frames: cannot write %s\n", path.c_str());
         return 1;
       }
-      saved.push_back({tick, path, describe_new(game, pose, seen_frames, last_theme, banner_now, hurry_now)});
+      saved_frame f;
+      f.tick = tick;
+      f.path = path;
+      news.note(game, pose, f);
+      saved.push_back(f);
     }
     if (dead || (ended_at >= 0 && tick - ended_at > TICKS_AFTER_STREAM_END)) {
       std::printf("%lld ticks, floor %d, score %d, %zu frames\n", static_cast<long long>(tick),
                   game.player.floor, game_score(game), saved.size());
+      std::printf("first drawn tick of each character frame:");
+      for (int n = 0; n < CHARACTER_FRAME_COUNT; n++)
+        if (news.seen_frame[n]) std::printf(" %d@%lld", n, static_cast<long long>(news.first_tick[n]));
+      std::printf("\n");
       break;
     }
   }
