@@ -187,21 +187,21 @@ void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_screen_so
   }
 
   // The name line, with the comment scrolling through the panel's window when there is one.
-  const char *name = src.replay_name ? src.replay_name : "";
-  const char *comment = src.replay_comment ? src.replay_comment : "";
-  const bool has_comment = comment[0] != '\0';
+  const std::string name(src.replay_name);
+  const std::string comment(src.replay_comment);
+  const bool has_comment = !comment.empty();
   std::string text = name;
-  if (has_comment) text += std::string(" - ") + comment;
+  if (has_comment) text += " - " + comment;
   play_screen_memory &m = play_screen_values;
   const int base = xp - m.name_offset / 2;
   set_clip_rect(bmp, 645 - pw, 0, 623, bmp->h - 1);
   textout_ex(bmp, small, text.c_str(), base + 12, yp + 14, makecol(150, 150, 160), -1);
   const int light = makecol(200, 200, 210);
-  textout_ex(bmp, small, name, base + 13, yp + 14, light, -1);
+  textout_ex(bmp, small, name.c_str(), base + 13, yp + 14, light, -1);
   if (has_comment) {
-    const int name_w = text_length(small, name);
+    const int name_w = text_length(small, name.c_str());
     textout_ex(bmp, small, " - ", base + 12 + name_w, yp + 14, light, -1);
-    textout_ex(bmp, small, comment, base + 30 + name_w, yp + 14, light, -1);
+    textout_ex(bmp, small, comment.c_str(), base + 30 + name_w, yp + 14, light, -1);
   }
   set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
   if (has_comment) {

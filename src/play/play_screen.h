@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "game/game_state.h"
 
@@ -18,9 +19,10 @@ struct play_screen_sources {
   BITMAP *const *frames = nullptr;   // the loaded character's 15 frames; none: no character
   int32_t stars = 0;                 // the stars setting: 0 "Lots", 1 "Some", 2 "Brak"
   int32_t start_floor = 0;           // the profile's start floor: shifts the tile sets
-  // The replay being shown (used only while the game is not recording).
-  const char *replay_name = "";
-  const char *replay_comment = "";
+  // The replay being shown (used only while the game is not recording). Views, because the
+  // record's fixed text fields need not end in a terminator.
+  std::string_view replay_name;
+  std::string_view replay_comment;
   int32_t replay_entry_count = 0;
   int32_t replay_index = 0;
 };

@@ -264,8 +264,8 @@ int main(int argc, char **argv) {
   src.frames = have_character ? hero.frames : nullptr;
   src.stars = o.stars;
   src.start_floor = o.start_floor;
-  src.replay_name = rep->name;
-  src.replay_comment = rep->comment;
+  src.replay_name = std::string_view(rep->name, strnlen(rep->name, REPLAY_NAME_SIZE));
+  src.replay_comment = std::string_view(rep->comment, strnlen(rep->comment, REPLAY_COMMENT_SIZE));
   src.replay_entry_count = rep->entry_count;
 
   BITMAP *bmp = create_bitmap(W, H);
