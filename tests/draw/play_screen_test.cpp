@@ -419,4 +419,33 @@ TEST_F(DrawnFrame, NameLineScrollsOnlyWithAComment) {
   EXPECT_EQ(play_screen_values.name_offset, -250);
 }
 
+// The banner's picture lands where its mode puts it. At full size: spinning in ("Lots") it is
+// centred at (320, 300); stretched ("Some") its bottom edge is at 359.
+TEST_F(DrawnFrame, BannerCoversItsBoxInBothModes) {
+  BITMAP *banner = create_bitmap_ex(16, 200, 60);
+  const int gold = makecol(250, 200, 0);
+  clear_to_color(banner, gold);
+  void *art = data_[89 + 3].dat;
+  data_[89 + 3].dat = banner;
+  game_.banner_image = 3;
+  game_.banner_timer = 40;
+  game_.banner_scale = 65536;
+  const struct {
+    int32_t stars;
+    int top;
+  } modes[] = {{0, 270}, {1, 300}};
+  for (const auto &m : modes) {
+    src_.stars = m.stars;
+    draw();
+    EXPECT_EQ(getpixel(bmp_, 221, m.top + 1), gold) << m.stars;
+    EXPECT_EQ(getpixel(bmp_, 418, m.top + 58), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 320, m.top - 4), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 320, m.top + 64), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 216, m.top + 30), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 424, m.top + 30), gold) << m.stars;
+  }
+  data_[89 + 3].dat = art;
+  destroy_bitmap(banner);
+}
+
 }  // namespace
