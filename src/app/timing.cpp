@@ -45,4 +45,11 @@ void wait_tick() {
   while (ticks.load() <= 0) tick_yield();
 }
 
+focus_change take_focus_change() {
+  const int now = has_focus.load();
+  if (now == last_focus) return FOCUS_SAME;
+  last_focus = now;
+  return now ? FOCUS_REGAINED : FOCUS_LOST;
+}
+
 void set_tick_yield(yield_function yield) { tick_yield = yield ? yield : rest_zero; }

@@ -30,6 +30,12 @@ void focus_out_callback();
 void begin_frame();
 void wait_tick();
 
+// Screens that play music look once per frame whether the focus changed since they last acted:
+// FOCUS_LOST (stop the music), FOCUS_REGAINED (start it again from its beginning) or
+// FOCUS_SAME. A change is reported once: last_focus takes the new value.
+enum focus_change { FOCUS_SAME = 0, FOCUS_LOST = 1, FOCUS_REGAINED = 2 };
+focus_change take_focus_change();
+
 // How wait_tick() gives the processor away while ticks is 0. The default is the library's
 // zero-length rest; tests without a timer install a function that advances ticks themselves.
 using yield_function = void (*)();

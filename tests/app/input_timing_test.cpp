@@ -54,6 +54,23 @@ TEST(Timing, WaitTickYieldsUntilATickHasPassed) {
   set_tick_yield(nullptr);
 }
 
+TEST(Timing, FocusChangesAreReportedOnceEach) {
+  has_focus = 1;
+  last_focus = 1;
+  EXPECT_EQ(take_focus_change(), FOCUS_SAME);
+  focus_out_callback();
+  EXPECT_EQ(take_focus_change(), FOCUS_LOST);
+  EXPECT_EQ(last_focus, 0);
+  EXPECT_EQ(take_focus_change(), FOCUS_SAME);
+  // Regained and lost again between two looks: the music simply stays stopped.
+  focus_in_callback();
+  focus_out_callback();
+  EXPECT_EQ(take_focus_change(), FOCUS_SAME);
+  focus_in_callback();
+  EXPECT_EQ(take_focus_change(), FOCUS_REGAINED);
+  EXPECT_EQ(last_focus, 1);
+}
+
 // The timer thread's increments must all arrive while the main thread polls.
 TEST(Timing, TickCallbacksFromAnotherThreadAreNotLost) {
   ticks = 0;
