@@ -103,6 +103,12 @@ uint32_t odd(uint32_t k) { return 2 * k + 1; }
 bool read_whole_file(const std::string &path, std::vector<uint8_t> &out, std::size_t limit) {
   FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  // A folder opens here but is no file to read: it counts as one that cannot be opened.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
   out.resize(limit + 1);
   std::size_t got = std::fread(out.data(), 1, out.size(), f);
   std::fclose(f);

@@ -39,8 +39,11 @@ bool replay_start_recording(replay_ptr &out, const game_state &g, const char *pl
   out.reset(replay_create(REPLAY_CAPACITY));
   if (!out) return false;
   if (player_name) {
-    std::memset(out->name, 0, sizeof out->name);
-    std::strncpy(out->name, player_name, sizeof out->name - 1);
+    // A string copy over "Hopster": the bytes after the name's terminator keep what the new
+    // record held, as every saved replay has them.
+    const std::size_t n = strnlen(player_name, sizeof out->name - 1);
+    std::memcpy(out->name, player_name, n);
+    out->name[n] = '\0';
   }
   out->floor_shrink = g.settings.floor_shrink;
   out->floor_size = g.settings.floor_size;

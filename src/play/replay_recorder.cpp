@@ -26,6 +26,8 @@ bool parse_flags(const std::string &text, uint8_t &out) {
   long long v;
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   if (!parse_int(hex ? text.substr(2) : text, hex ? 16 : 10, 0, 255, v)) return false;
+  // No input sets the end-mark bit; recorded, it would end the stream in the middle of the game.
+  if (v & REPLAY_END_MARK) return false;
   out = uint8_t(v);
   return true;
 }

@@ -16,7 +16,8 @@ struct input_run {
   int64_t count = 0;
 };
 
-// One run per line, "FLAGS COUNT" (flags decimal or 0x-hex, 0..255; count 0..2^31-1); "#" starts
+// One run per line, "FLAGS COUNT" (flags decimal or 0x-hex, 0..127: bit 0x80 is the stream's end
+// mark, which no input sets; count 0..2^31-1); "#" starts
 // a comment. False with a message naming the line on a malformed line.
 bool parse_input_script(std::istream &in, std::vector<input_run> &runs, std::string &error);
 

@@ -262,6 +262,7 @@ TEST(ReplayFile, FileValueLooksAtTheHeaderOnly) {
     EXPECT_EQ(replay_file_value(dir.path + "v.skr", c.what_value), c.expected) << c.what;
   }
   EXPECT_EQ(replay_file_value(dir.path + "missing.skr", 2), 0);
+  EXPECT_EQ(replay_file_value(dir.path, 2), 0) << "a folder cannot be opened as a file";
   // The previous version's file does not load.
   write_bytes(dir.path + "old.skr", magic("SKR130"));
   EXPECT_FALSE(load_replay(dir.path + "old.skr"));

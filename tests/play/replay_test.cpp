@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "game/game_state.h"
 #include "play/replay.h"
+#include "play/replay_game.h"
 
 namespace {
 
@@ -128,6 +130,38 @@ TEST(ReplayRecord, EndMarkIsRewrittenAfterEveryTickOfDeath) {
   EXPECT_EQ(r.rec->entries[3].flags, REPLAY_END_MARK);
   EXPECT_EQ(r.rec->entries[3].repeat, 0);
   EXPECT_EQ(r.rec->entries[2].repeat, 0) << "dead ticks are not added to the last input";
+}
+
+// The recording takes the player's name as a string copy over "Hopster": what follows the
+// terminator is stored and enters the checksum, so it must be the same in every build.
+TEST(ReplayRecord, RecordingStartStoresNameSettingsAndSeed) {
+  struct case_t {
+    const char *player;
+    std::string name_field;  // all 32 bytes
+  };
+  const std::string long_name(40, 'x');
+  const case_t cases[] = {
+      {"Al", std::string("Al\0ster\0", 9) + std::string(23, '\0')},
+      {"Bartholomew", std::string("Bartholomew\0", 12) + std::string(20, '\0')},
+      {nullptr, std::string("Hopster\0", 8) + std::string(24, '\0')},
+      {long_name.c_str(), std::string(31, 'x') + std::string(1, '\0')},
+  };
+  game_state g;
+  g.settings = {0, 3, 2, 1, 2, 1};
+  g.seed = 12345;
+  for (const auto &c : cases) {
+    replay_ptr r;
+    ASSERT_TRUE(replay_start_recording(r, g, c.player));
+    EXPECT_EQ(std::string(r->name, sizeof r->name), c.name_field) << (c.player ? c.player : "(none)");
+    EXPECT_EQ(r->entry_count, REPLAY_CAPACITY);
+    EXPECT_EQ(r->floor_shrink, 0);
+    EXPECT_EQ(r->floor_size, 3);
+    EXPECT_EQ(r->start_speed, 2);
+    EXPECT_EQ(r->speed_increase, 1);
+    EXPECT_EQ(r->gravity, 2);
+    EXPECT_EQ(r->rejump, 0) << "stored when the game ends";
+    EXPECT_EQ(r->seed, 12345);
+  }
 }
 
 TEST(TimingSamples, SampleValuesAreFiftyAtRealTime) {

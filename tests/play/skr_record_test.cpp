@@ -22,7 +22,9 @@ TEST(InputScript, RunsCommentsAndErrors) {
   };
   const case_t cases[] = {
       {"0x10 30\n18 5\n# a comment\n\n  0X02\t7   # steer right\n0 0\n", true, {{0x10, 30}, {18, 5}, {2, 7}, {0, 0}}},
-      {"255 2147483647\n", true, {{255, 2147483647}}},
+      {"127 2147483647\n", true, {{127, 2147483647}}},
+      {"255 1\n", false, {}},   // bit 0x80 is the end mark, no input
+      {"0x90 1\n", false, {}},
       {"", true, {}},
       {"0x10\n", false, {}},
       {"0x10 5 6\n", false, {}},
