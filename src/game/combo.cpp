@@ -57,7 +57,7 @@ void combo_timer_step(game_state &g) {
     ev.rating_levels[ev.rating_count++] = level;
   g.combos_done += 1;
   if (ev.combo_count < MAX_TICK_REPORTS)
-    ev.combos[ev.combo_count++] = {g.combo_start_floor, g.combo_start_floor + p.combo_floors,
+    ev.combos[ev.combo_count++] = {g.combo_began_floor, g.combo_began_floor + p.combo_floors,
                                    p.combo_floors};
   g.combo_floors_total += p.combo_floors;
   p.last_combo = p.combo_floors;
@@ -97,6 +97,7 @@ void floor_check(game_state &g) {
       if (p.combo_timer == 0) {
         p.combo_floors = d;
         p.combo_jumps = 1;
+        g.combo_began_floor = p.floor;  // not yet moved to f
       } else {
         p.combo_floors += d;
         p.combo_jumps += 1;
@@ -118,9 +119,10 @@ void milestone_step(game_state &g) {
     for (int32_t i = 0; i < g.next_milestone / 2; ++i) {
       const int32_t r1 = effect_random(g.effect_random_state);
       const int slot = spawn_particle(g, (r1 % 600) + 20, 480);
-      if (slot < 0) continue;
+      // The speed is drawn for every star of the fountain, also when the pool was full, so
+      // that later cosmetic draws (pitches, tiles, tips) stay in step.
       const int32_t r2 = effect_random(g.effect_random_state);
-      g.particles[slot].vy = -((r2 % 200) * 65536) / 10;
+      if (slot >= 0) g.particles[slot].vy = -((r2 % 200) * 65536) / 10;
     }
   }
   g.next_milestone += g.next_milestone <= 999 ? 50 : 500;

@@ -235,6 +235,11 @@ struct game_state {
   int32_t combos_done = 0;
   int32_t combo_floors_total = 0;
   int32_t combo_start_floor = 0;
+  // The floor the running combo's first jump left from, as the check report shows it.
+  // combo_start_floor follows the rules (no_combo_floor reads it) and moves only on a tick
+  // that stands with no combo running, so it still holds an earlier combo's start when a combo
+  // begins right after another ended (in the same tick, or while the player was in the air).
+  int32_t combo_began_floor = 0;
   int32_t last_jump_size = 0;
   int32_t run_start = 0;
   int32_t run_size = 0;

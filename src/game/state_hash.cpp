@@ -53,8 +53,9 @@ uint64_t game_state_hash(const game_state &g, bool include_cosmetic) {
 
   for (int32_t v : {g.tick_count, g.speed_level, g.speed_ups, g.hurry_counter, g.clock_counter,
                     g.hurry_text_y, g.banner_timer, g.banner_scale, g.banner_image, g.combos_done,
-                    g.combo_floors_total, g.combo_start_floor, g.last_jump_size, g.run_start,
-                    g.run_size, g.run_count, g.last_step, g.next_milestone, g.fall_timer})
+                    g.combo_floors_total, g.combo_start_floor, g.combo_began_floor,
+                    g.last_jump_size, g.run_start, g.run_size, g.run_count, g.last_step,
+                    g.next_milestone, g.fall_timer})
     h.i32(v);
   h.i32(g.input_flags);
   h.u32(g.rng.next);

@@ -43,6 +43,15 @@ struct combo_rig {
   void stand(int32_t floor, int n) {
     for (int i = 0; i < n; ++i) tick(floor);
   }
+  // Ticks in the air: the combo timer runs, no floor check.
+  void air(int n) {
+    for (int i = 0; i < n; ++i) {
+      ++ticks;
+      g.events = {};
+      combo_timer_step(g);
+      collect();
+    }
+  }
   void die() {
     g.events = {};
     g.player.y = 541;
@@ -146,6 +155,72 @@ TEST(Combo, ExpiryAndNewComboInTheSameTick) {
   EXPECT_EQ(r.g.player.combo_timer, COMBO_TIME);
   // The start floor moves only while no combo runs, so the new combo keeps the old one's.
   EXPECT_EQ(r.g.combo_start_floor, 0);
+}
+
+TEST(Combo, ReportShowsTheFloorTheFirstJumpLeftFrom) {
+  // A combo can begin while the rules' combo_start_floor still holds an earlier combo's start
+  // (it moves only on a standing tick with no combo running). The report names the floor the
+  // combo's first jump really left from; the rules' value, which no_combo_floor reads, stays.
+  struct step {
+    char kind;  // 's': count ticks standing on floor, 'a': count ticks in the air
+    int32_t floor, count;
+  };
+  struct case_ {
+    const char *what;
+    std::vector<step> steps;
+    std::vector<std::array<int32_t, 3>> combos;  // start, end, floors
+  };
+  const case_ cases[] = {
+      {"plain combo",
+       {{'s', 1, 1}, {'s', 2, 1}, {'s', 3, 5}, {'s', 5, 1}, {'s', 8, 1}, {'s', 8, 100}},
+       {{3, 8, 5}}},
+      {"the next combo begins in the tick the last one is rewarded",
+       {{'s', 2, 1}, {'s', 4, 1}, {'s', 4, 99}, {'s', 7, 1}, {'s', 10, 1}, {'s', 10, 100}},
+       {{0, 4, 4}, {4, 10, 6}}},
+      {"the last one expires in the air",
+       {{'s', 2, 1}, {'s', 4, 1}, {'s', 4, 40}, {'a', 0, 70}, {'s', 7, 1}, {'s', 9, 1},
+        {'s', 9, 100}},
+       {{0, 4, 4}, {4, 9, 5}}},
+      {"a single multi-floor jump expires in the air",
+       {{'s', 3, 1}, {'a', 0, 100}, {'s', 5, 1}, {'s', 8, 1}, {'s', 8, 100}},
+       {{3, 8, 5}}},
+      {"a jump straight off a lower landing",
+       {{'s', 1, 1}, {'s', 2, 1}, {'s', 3, 1}, {'s', 1, 1}, {'a', 0, 30}, {'s', 4, 1},
+        {'s', 6, 1}, {'s', 6, 100}},
+       {{1, 6, 5}}},
+  };
+  for (const case_ &c : cases) {
+    SCOPED_TRACE(c.what);
+    combo_rig r;
+    for (const step &st : c.steps) {
+      if (st.kind == 'a') r.air(st.count);
+      else r.stand(st.floor, st.count);
+    }
+    ASSERT_EQ(r.combos.size(), c.combos.size());
+    for (size_t i = 0; i < c.combos.size(); ++i) {
+      EXPECT_EQ(r.combos[i].start_floor, c.combos[i][0]) << i;
+      EXPECT_EQ(r.combos[i].end_floor, c.combos[i][1]) << i;
+      EXPECT_EQ(r.combos[i].floors, c.combos[i][2]) << i;
+    }
+  }
+}
+
+TEST(Combo, NoComboFloorFollowsTheRulesStartFloor) {
+  // A single 3-floor jump from floor 0 expires in the air; the next landing begins a combo while
+  // the rules' start floor still says 0, and no_combo_floor takes that value, as the rules have
+  // it, although the report would show the combo leaving from floor 3.
+  combo_rig r;
+  r.tick(3);
+  EXPECT_EQ(r.g.player.no_combo_floor, 0);
+  r.air(100);
+  r.tick(6);
+  EXPECT_EQ(r.g.combo_start_floor, 0);
+  EXPECT_EQ(r.g.player.no_combo_floor, 0);
+  r.tick(8);
+  r.stand(8, 100);
+  ASSERT_EQ(r.combos.size(), 1u);
+  EXPECT_EQ(r.combos[0].start_floor, 3);
+  EXPECT_EQ(r.g.player.no_combo_floor, 0);
 }
 
 TEST(Combo, DeathDuringComboLosesIt) {

@@ -1,6 +1,9 @@
 // The star particles: a fixed pool, cosmetic draws in a fixed order, never in the replay check.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "game/rules.h"
 #include "game/tick.h"
 
@@ -98,4 +101,49 @@ TEST(Particles, MilestoneFountain) {
     EXPECT_GT(p.vy, -20 * 65536);
   }
   EXPECT_EQ(live, 50);
+}
+
+TEST(Particles, MilestoneDrawsEachStarsSpeedEvenWhenThePoolIsFull) {
+  // 50 stars wanted, 3 free slots (12, 200, 511). Every star draws its x, then its speed; the
+  // three that get a slot draw their three spawn values in between.
+  game_state g;
+  for (particle &p : g.particles) p.life = 100;
+  for (int free_slot : {12, 200, 511}) g.particles[free_slot].life = 0;
+  g.player.floor = 100;
+  g.next_milestone = 100;
+  g.effect_random_state = 4321;
+
+  double probe = g.effect_random_state;
+  std::vector<std::pair<int, int>> expected;  // x, vy of the stars that got a slot
+  for (int star = 0; star < 50; ++star) {
+    const int r1 = effect_random(probe);
+    const bool slot = star < 3;
+    if (slot)
+      for (int k = 0; k < 3; ++k) effect_random(probe);
+    const int r2 = effect_random(probe);
+    if (slot) expected.push_back({((r1 % 600) + 20) * 65536, -((r2 % 200) * 65536) / 10});
+  }
+  milestone_step(g);
+  EXPECT_EQ(g.effect_random_state, probe);  // 50 x 2 + 3 x 3 draws
+  int i = 0;
+  for (int free_slot : {12, 200, 511}) {
+    const particle &p = g.particles[free_slot];
+    EXPECT_EQ(p.life, 255);
+    EXPECT_EQ(p.x, expected[i].first) << free_slot;
+    EXPECT_EQ(p.vy, expected[i].second) << free_slot;
+    ++i;
+  }
+}
+
+TEST(Particles, ComboStarsDrawOnlyForStarsThatGotASlot) {
+  game_state g;
+  for (particle &p : g.particles) p.life = 100;
+  g.effect_random_state = 4321;
+  combo_reward(g, 30);  // level 3: 16 stars wanted, none placed
+  EXPECT_EQ(g.effect_random_state, 4321);
+  g.particles[7].life = 0;
+  double probe = g.effect_random_state;
+  for (int k = 0; k < 5; ++k) effect_random(probe);  // spawn's three, then the two speeds
+  combo_reward(g, 30);
+  EXPECT_EQ(g.effect_random_state, probe);
 }
