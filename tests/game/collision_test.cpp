@@ -122,3 +122,28 @@ TEST(Collision, FloorScrolledOutOfTheMapDropsTheStandingPlayer) {
   collide_floors(g, 300, 479);
   EXPECT_EQ(g.player.state, falling);
 }
+
+TEST(Collision, HalfPixelCrossingsRoundInExtendedPrecision) {
+  // Floor cells 5..6 (span 78..113, W 35) with its surface at 405; a slow fall from y 404 to 405
+  // whose left-foot path crosses the surface line exactly half-way between two pixels. The snap
+  // is trunc(u x W + 0.5) with u = num / (W x dy) kept in extended precision: at the first
+  // crossing (101.5) that gives 102, where double arithmetic gives 101; at the second (107.5) it
+  // gives 107, where double arithmetic gives 108.
+  struct case_ {
+    int x_old;
+    double x;
+    double x_after;
+  };
+  for (const case_ c : {case_{119, 106.25, 113}, case_{125, 112.5, 118}}) {
+    SCOPED_TRACE(c.x_old);
+    game_state g = one_floor(4, 5, 6, 5);
+    g.player.state = falling;
+    g.player.x = c.x;
+    g.player.y = 405.5;
+    collide_floors(g, c.x_old, 404);
+    EXPECT_EQ(g.player.state, on_floor);
+    EXPECT_EQ(g.player.edge_state, 1);  // the right foot's path lies beyond the floor's end
+    EXPECT_EQ(g.player.x, c.x_after);
+    EXPECT_EQ(g.player.y, 404);
+  }
+}

@@ -43,6 +43,24 @@ TEST(Movement, SteeringAndFrictionSequences) {
   }
 }
 
+TEST(Movement, TurnDampingIsStoredBeforeTheAcceleration) {
+  // vx x 0.7 is stored (rounded to double) before 0.3 is taken off, each step in extended
+  // precision. One expression for both steps gives ...7b1e0p+0; plain doubles ...7b1e1p+0.
+  struct case_ {
+    double vx;
+    uint8_t flags;
+    double after;
+  };
+  const case_ cases[] = {{0x1.7fec018fc5a7cp+1, ACT_LEFT, 0x1.ccb0cefc7b1dfp+0},
+                         {-0x1.7fec018fc5a7cp+1, ACT_RIGHT, -0x1.ccb0cefc7b1dfp+0}};
+  for (const case_ &c : cases) {
+    game_state g;
+    g.player.vx = c.vx;
+    apply_input(g, c.flags);
+    EXPECT_EQ(g.player.vx, c.after) << int(c.flags);
+  }
+}
+
 TEST(Movement, FrictionNeverStopsThePlayer) {
   game_state g;
   for (int i = 0; i < 5000; ++i) apply_input(g, 0);

@@ -42,3 +42,11 @@ TEST(EffectRandom, MultipliesWrapsAndTakesTheFraction) {
     ASSERT_LE(w, 65534);
   }
 }
+
+TEST(EffectRandom, StateIsRoundedToDoubleFromExtendedPrecision) {
+  // The product and the wrap are computed in extended precision and rounded once when stored;
+  // plain double arithmetic ends one unit lower in the last place at the 30th draw from 3.
+  double s = 3;
+  for (int i = 0; i < 30; ++i) effect_random(s);
+  EXPECT_EQ(s, 0x1.a034095a41b5cp+10);
+}
