@@ -119,9 +119,8 @@ void draw_character(BITMAP *bmp, game_state &game, const play_screen_sources &sr
 
 void draw_walls(BITMAP *bmp, const game_state &game, const play_screen_sources &src) {
   BITMAP *wall = image(src, IMG_WALL);
-  const int shift = trunc_int((game.map.scroll % 84) * 1.476);
   for (int k = 0; k < 5; k++) {
-    const int y = -124 + 124 * k + shift;
+    const int y = wall_piece_y(k, game.map.scroll);
     draw_sprite(bmp, wall, 565, y);
     draw_sprite_h_flip(bmp, wall, -57, y);
   }
@@ -356,6 +355,10 @@ int sign_image(const floor_row &row, int32_t start_floor) {
   if (row.counter / 500 > 9) i += 1;
   return i;
 }
+
+// The whole position is truncated, not just the scroll part: for the top piece, which starts
+// above the screen, that rounds toward zero, one pixel lower than flooring would.
+int wall_piece_y(int k, int32_t scroll) { return trunc_int(-124 + 124 * k + (scroll % 84) * 1.476); }
 
 int32_t clock_hand_angle(int32_t clock_counter) {
   return ftofix((clock_counter % 1500) * 0.1706666);

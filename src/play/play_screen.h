@@ -89,5 +89,9 @@ clock_jitter clock_jitter_for(int32_t hurry_text_y, int sim_count);
 int floor_tile_image(const floor_row &row, int32_t start_floor);
 int sign_image(const floor_row &row, int32_t start_floor);
 
+// The y of wall piece k (0 to 4, top to bottom): the walls move at 1.476 times the floors'
+// speed, repeating every 84 pixels of scroll.
+int wall_piece_y(int k, int32_t scroll);
+
 // The angle of the clock hand for a clock counter: one turn per 1500 ticks.
 int32_t clock_hand_angle(int32_t clock_counter);

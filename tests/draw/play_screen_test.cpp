@@ -5,7 +5,9 @@
 #include <allegro.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/data_password.h"
 #include "app/startup.h"
@@ -243,6 +245,23 @@ TEST(ClockHand, OneTurnPerThirtySeconds) {
   EXPECT_EQ(clock_hand_angle(1500), 0);
   EXPECT_NEAR(clock_hand_angle(750) / 65536.0, 128.0, 0.01);
   EXPECT_NEAR(clock_hand_angle(1499) / 65536.0, 255.83, 0.01);
+  // At the top speed the counter runs below zero and the hand turns backward.
+  EXPECT_NEAR(clock_hand_angle(-750) / 65536.0, -128.0, 0.01);
+  EXPECT_EQ(clock_hand_angle(-3000), 0);
+}
+
+// The top piece starts above the screen; its position is truncated toward zero as a whole.
+TEST(Walls, PiecesMoveAtTheirOwnSpeedAndRepeatEvery84Pixels) {
+  const struct {
+    int32_t scroll;
+    int top, second, bottom;
+  } cases[] = {{0, -124, 0, 372},   {1, -122, 1, 373},   {42, -62, 61, 433},
+               {83, -1, 122, 494},  {84, -124, 0, 372},  {85, -122, 1, 373}};
+  for (const auto &k : cases) {
+    EXPECT_EQ(wall_piece_y(0, k.scroll), k.top) << k.scroll;
+    EXPECT_EQ(wall_piece_y(1, k.scroll), k.second) << k.scroll;
+    EXPECT_EQ(wall_piece_y(4, k.scroll), k.bottom) << k.scroll;
+  }
 }
 
 TEST(TileSets, ThemeAndStartFloorPickTheImages) {
@@ -417,6 +436,101 @@ TEST_F(DrawnFrame, NameLineScrollsOnlyWithAComment) {
   EXPECT_EQ(play_screen_values.name_offset, 2 * width + 1);
   draw_play_screen(bmp_, game_, src_);
   EXPECT_EQ(play_screen_values.name_offset, -250);
+}
+
+// Puts a solid picture in place of a datafile image for one test.
+class SwappedImage {
+ public:
+  SwappedImage(DATAFILE *data, int index, int w, int h, int colour)
+      : slot_(data[index]), saved_(data[index].dat), picture_(create_bitmap_ex(16, w, h)) {
+    clear_to_color(picture_, colour);
+    slot_.dat = picture_;
+  }
+  ~SwappedImage() {
+    slot_.dat = saved_;
+    destroy_bitmap(picture_);
+  }
+  BITMAP *picture() { return picture_; }
+
+ private:
+  DATAFILE &slot_;
+  void *saved_;
+  BITMAP *picture_;
+};
+
+// Floor pieces, signs and walls at their places, with solid pictures of known size.
+TEST_F(DrawnFrame, FloorsSignsAndWallsSitWhereTheMapPutsThem) {
+  const int left_end = makecol(200, 0, 0), middle = makecol(0, 200, 0), right_end = makecol(0, 0, 200);
+  const int sign_colour = makecol(200, 200, 0), near_wall = makecol(0, 200, 200),
+            far_wall = makecol(200, 0, 200);
+  SwappedImage l(data_, 17, 16, 8, left_end), m(data_, 18, 16, 8, middle), r(data_, 19, 16, 8, right_end);
+  SwappedImage sign(data_, 100, 40, 20, sign_colour);
+  // The wall's left half (the side that faces the shaft) in one colour, the rest in another.
+  SwappedImage wall(data_, 99, 132, 124, far_wall);
+  rectfill(wall.picture(), 0, 0, 65, 123, near_wall);
+
+  src_.frames = nullptr;
+  for (floor_row &row : game_.map.rows) row = floor_row{};
+  game_.map.scroll = 3;
+  auto put = [&](int index, int left, int right, int label) {
+    floor_row &row = game_.map.rows[index];
+    row.kind = ROW_FLOOR;
+    row.left = left;
+    row.right = right;
+    row.counter = 1;
+    row.label = label;
+  };
+  put(10, 8, 12, 10);  // surface y 307: a floor with a middle, and a sign
+  put(15, 20, 21, 0);  // y 227: ends only
+  put(20, 30, 30, 0);  // y 147: one cell
+  draw();
+  auto at = [&](int x, int y) { return getpixel(bmp_, x, y); };
+
+  const int y10 = 307 - 6 + 1;
+  EXPECT_EQ(at(16 * 8 - 5, y10), left_end);
+  EXPECT_NE(at(16 * 8 - 6, y10), left_end);
+  EXPECT_EQ(at(16 * 9, y10), middle);
+  EXPECT_EQ(at(16 * 11 + 15, y10), middle);
+  EXPECT_EQ(at(16 * 12, y10), right_end);
+  EXPECT_EQ(at(16 * 12 + 15, y10), right_end);
+  EXPECT_NE(at(16 * 13, y10), right_end);
+  EXPECT_NE(at(16 * 12, 307 - 7), right_end) << "tiles start 6 pixels above the surface";
+
+  const int y15 = 227 - 6 + 1;
+  EXPECT_EQ(at(16 * 20 - 5, y15), left_end);
+  EXPECT_EQ(at(16 * 21, y15), right_end);
+  for (int x = 16 * 20; x < 16 * 22; x++) EXPECT_NE(at(x, y15), middle) << x;
+
+  const int y20 = 147 - 6 + 1;
+  EXPECT_EQ(at(16 * 30 - 5, y20), left_end);
+  EXPECT_EQ(at(16 * 31, y20), right_end) << "the right end follows the left one";
+
+  // Sign of floor 10 under its floor, centred on the floor's middle column, with the number
+  // written on it in white over a dark outline.
+  const int xs = 16 * (8 + 2), ys = 307 + 10;
+  EXPECT_EQ(at(xs, ys), sign_colour);
+  EXPECT_EQ(at(xs + 39, ys + 19), sign_colour);
+  EXPECT_NE(at(xs - 1, ys), sign_colour);
+  EXPECT_NE(at(xs, ys + 20), sign_colour);
+  int white = 0, dark = 0;
+  for (int y = ys; y < ys + 20; y++)
+    for (int x = xs; x < xs + 40; x++) {
+      white += at(x, y) == makecol(255, 255, 255);
+      dark += at(x, y) == makecol(55, 55, 55);
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(dark, 0);
+  for (int y = 317 - 20; y < ys; y++) EXPECT_NE(at(xs, y), sign_colour) << "only one sign";
+
+  // Right wall as it is at 565, left wall mirrored at -57: both show their shaft side inward.
+  EXPECT_EQ(at(565, 380), near_wall);
+  EXPECT_NE(at(564, 380), near_wall);
+  EXPECT_EQ(at(630, 380), near_wall);
+  EXPECT_EQ(at(631, 380), far_wall);
+  EXPECT_EQ(at(8, 380), far_wall);
+  EXPECT_EQ(at(9, 380), near_wall);
+  EXPECT_EQ(at(74, 380), near_wall);
+  EXPECT_NE(at(75, 380), near_wall);
 }
 
 // The banner's picture lands where its mode puts it. At full size: spinning in ("Lots") it is
