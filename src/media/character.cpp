@@ -185,6 +185,18 @@ int visit_folder(const char *path, int, void *param) {
   return 0;
 }
 
+// A game that cannot start keeps nothing of a half-loaded character: a later attempt starts
+// from an empty record again, so what was made here would otherwise never be released.
+bool drop_partial_frames(character *c) {
+  for (BITMAP *&f : c->frames) {
+    if (f) destroy_bitmap(f);
+    f = nullptr;
+  }
+  if (c->datafile) unload_datafile(c->datafile);
+  c->datafile = nullptr;
+  return false;
+}
+
 void destroy_sample_slot(SAMPLE **slot, const char *label) {
   if (!*slot) return;
   destroy_sample(*slot);
@@ -331,7 +343,7 @@ bool character_load_frames(character *c) {
     if (present < CHARACTER_FRAME_COUNT || !copy_datafile_palette(c->datafile, c->palette)) {
       media_alert(TITLE, ("not enough frames in " + path).c_str(),
                   ("or unaligned frames (ERR: " + std::to_string(present) + ")").c_str(), "OK");
-      return false;
+      return drop_partial_frames(c);
     }
     select_palette(c->palette);
     for (int k = 0; k < CHARACTER_FRAME_COUNT; k++) {
@@ -343,7 +355,7 @@ bool character_load_frames(character *c) {
     }
     unselect_palette();
     for (BITMAP *f : c->frames)
-      if (!f) return false;
+      if (!f) return drop_partial_frames(c);
     return true;
   }
 
@@ -363,7 +375,7 @@ bool character_load_frames(character *c) {
         media_alert(TITLE, ("not enough frames in " + path).c_str(),
                     ("or unaligned frames (ERR: " + std::to_string(k) + ")").c_str(), "OK");
         destroy_bitmap(sheet);
-        return false;
+        return drop_partial_frames(c);
       }
       if (++y >= sheet->h) {
         x++;
@@ -383,12 +395,12 @@ bool character_load_frames(character *c) {
                   "palette might be messed up or frames are too few or unaligned", "OK");
       if (screen) clear_bitmap(screen);
       destroy_bitmap(sheet);
-      return false;
+      return drop_partial_frames(c);
     }
     c->frames[k] = cut_frame(sheet, c->palette, x, y, w, h);
     if (!c->frames[k]) {
       destroy_bitmap(sheet);
-      return false;
+      return drop_partial_frames(c);
     }
     k++;
     x += w;
@@ -441,11 +453,19 @@ bool character_load_sounds(character *c) {
     for (const tag_slot &t : tags) {
       if (!starts_with(line, t.tag)) continue;
       const std::string path = character_file(c->name, tag_value(line, t.tag));
-      // A later line with the same tag wins; the earlier sound is released, not leaked.
-      if (t.slot == &c->music && (has_extension(path.c_str(), "mid") || has_extension(path.c_str(), "midi"))) {
+      // A later line with the same tag wins; the earlier sound is released, not leaked. For the
+      // music that holds across its two kinds: a MIDI line after a sample line (or the other
+      // way round) must not leave the earlier piece in place, since a sample would be played
+      // before any MIDI.
+      if (t.slot == &c->music) {
+        if (c->music) destroy_sample(c->music);
         if (c->music_midi) destroy_midi(c->music_midi);
-        c->music_midi = load_midi(path.c_str());
-        continue;
+        c->music = nullptr;
+        c->music_midi = nullptr;
+        if (has_extension(path.c_str(), "mid") || has_extension(path.c_str(), "midi")) {
+          c->music_midi = load_midi(path.c_str());
+          continue;
+        }
       }
       SAMPLE *sample = load_sound_file(t.tag, path.c_str());
       if (*t.slot) destroy_sample(*t.slot);

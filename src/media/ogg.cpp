@@ -8,10 +8,14 @@ namespace {
 
 size_t memory_read(void *buffer, size_t item_size, size_t count, void *handle) {
   auto *s = static_cast<ogg_source *>(handle);
-  if (item_size == 0) return 0;
   const size_t left = size_t(s->data + s->size - s->cursor);
-  size_t items = count;
-  if (item_size * count > left) items = left / item_size;  // whole items only
+  // Everything asked for fits (a request for nothing included); otherwise whole items only.
+  if (item_size == 0 || count <= left / item_size) {
+    std::memcpy(buffer, s->cursor, item_size * count);
+    s->cursor += item_size * count;
+    return count;
+  }
+  const size_t items = left / item_size;
   if (items == 0) return 0;
   std::memcpy(buffer, s->cursor, items * item_size);
   s->cursor += items * item_size;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "media/character.h"
 #include "media/media_support.h"
@@ -18,13 +19,13 @@ constexpr int FW = 10, FH = 12;  // frame size in the test sheets
 
 // A 24-bit sheet: background (10, 200, 250), frames side by side with one background column
 // between them, each frame red with a magenta (transparent) hole at (2, 2).
-void make_sheet(const std::string &path, int frames, int extra_bottom = 1) {
-  const int w = 1 + frames * (FW + 1), h = 1 + FH + extra_bottom;
+void make_sheet(const std::string &path, int frames, int extra_bottom = 1, int fw = FW) {
+  const int w = 1 + frames * (fw + 1), h = 1 + FH + extra_bottom;
   BITMAP *b = create_bitmap_ex(24, w, h);
   clear_to_color(b, makecol24(10, 200, 250));
   for (int k = 0; k < frames; k++) {
-    const int x = 1 + k * (FW + 1);
-    rectfill(b, x, 1, x + FW - 1, FH, makecol24(200, 30, 30));
+    const int x = 1 + k * (fw + 1);
+    rectfill(b, x, 1, x + fw - 1, FH, makecol24(200, 30, 30));
     putpixel(b, x + 2, 3, makecol24(255, 0, 255));
   }
   ASSERT_EQ(save_bitmap(path.c_str(), b, nullptr), 0);
@@ -127,6 +128,8 @@ TEST_P(SheetFrames, GameLoadsExactlyFifteenFrames) {
     EXPECT_NEAR(getg16(px), 30, 8);
   } else {
     EXPECT_NE(err.find(std::string("WLASNY WYGLAD   \n") + k.alert), std::string::npos) << err;
+    // The frames cut before the failure are gone with it: the next attempt starts afresh.
+    for (BITMAP *f : c.frames) EXPECT_EQ(f, nullptr);
   }
 }
 
@@ -141,6 +144,65 @@ INSTANTIATE_TEST_SUITE_P(
                                 "not enough frames in characters/hero/sheet.bmp\n"
                                 "or unaligned frames (ERR: 0)\n[OK]"}),
     [](const testing::TestParamInfo<SheetCase> &i) { return std::string(i.param.label); });
+
+// Fourteen frames and a fifteenth that is a single column at the right border: the preview is
+// fine, but the game never counts the last column, so that frame has no width.
+TEST_F(Characters, FrameStartingInTheLastColumnFailsToLoadInTheGame) {
+  make_character("hero", "[frames] sheet.bmp\n");
+  make_sheet("characters/hero/sheet.bmp", 14);
+  BITMAP *b = load_bitmap("characters/hero/sheet.bmp", nullptr);
+  ASSERT_NE(b, nullptr);
+  BITMAP *wider = create_bitmap_ex(bitmap_color_depth(b), b->w + 1, b->h);
+  blit(b, wider, 0, 0, 0, 0, b->w, b->h);
+  vline(wider, b->w, 0, b->h - 1, getpixel(b, 0, 0));
+  putpixel(wider, b->w, 1, makecol_depth(bitmap_color_depth(b), 200, 30, 30));
+  putpixel(wider, b->w, 2, makecol_depth(bitmap_color_depth(b), 200, 30, 30));
+  ASSERT_EQ(save_bitmap("characters/hero/sheet.bmp", wider, nullptr), 0);
+  destroy_bitmap(wider);
+  destroy_bitmap(b);
+
+  ASSERT_TRUE(scan_characters());
+  character_init(&c, "hero", 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(character_load_frames(&c));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("WLASNY WYGLAD   \nfailed to load characters/hero/sheet.bmp\n"
+                     "palette might be messed up or frames are too few or unaligned\n[OK]"),
+            std::string::npos)
+      << err;
+  for (BITMAP *f : c.frames) EXPECT_EQ(f, nullptr);
+}
+
+// Which line of the text file names the sheet: sheet a has frames 10 wide, sheet b 7 wide.
+TEST_F(Characters, FirstFramesLineInItsExactFormNamesTheSheet) {
+  make_sheet("a.png", 15);
+  make_sheet("b.png", 15, 1, 7);
+  struct Case {
+    const char *text;
+    int preview_width;  // 0: no preview
+  };
+  const Case cases[] = {
+      {"[frames] a.png\n[frames] b.png\n", FW},         // the first line counts
+      {"[frames]\tb.png\r\n", 7},                        // tab, CR LF line end
+      {"[frames]b.png junk\n", 7},                        // no blank needed; value ends at one
+      {"[Frames] a.png\n [frames] a.png\n[frames] b.png", 7},  // exact case, first column
+      {"[frames]   \n[frames] a.png\n", 0},              // an empty value still counts
+      {"frames a.png\n", 0},
+  };
+  for (const Case &k : cases) {
+    fs::remove_all("characters/hero");
+    make_character("hero", k.text);
+    fs::copy_file("a.png", "characters/hero/a.png");
+    fs::copy_file("b.png", "characters/hero/b.png");
+    int uses_datafile = -1;
+    PALETTE pal;
+    testing::internal::CaptureStderr();
+    BITMAP *preview = character_preview("hero", &uses_datafile, pal);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(preview ? preview->w : 0, k.preview_width) << k.text;
+    if (preview) destroy_bitmap(preview);
+  }
+}
 
 TEST_F(Characters, FrameOnTheBottomBorderLosesItsLastRowInTheGameButNotInThePreview) {
   make_character("hero", "[frames] sheet.png\n");
@@ -190,6 +252,7 @@ TEST_F(Characters, SoundTagsLoadTheLastLineAndReleaseLogsEverySound) {
                  "[jumplo] short.wav\n"
                  "[jumplo]\tlong.ogg\n"
                  "[jumpmed] short.wav\n"
+                 "[jumphi] short.wav\r\n"
                  "[death] long.ogg\n"
                  "[Edge] short.wav\n"        // wrong case: not a tag
                  " [pause] short.wav\n"      // not in the first column
@@ -207,6 +270,7 @@ TEST_F(Characters, SoundTagsLoadTheLastLineAndReleaseLogsEverySound) {
   EXPECT_EQ(int(c.jump_lo->len), 2000);  // the second [jumplo] line counts
   ASSERT_NE(c.jump_med, nullptr);
   EXPECT_EQ(int(c.jump_med->len), 300);
+  EXPECT_NE(c.jump_hi, nullptr);
   EXPECT_NE(c.death, nullptr);
   EXPECT_EQ(c.edge, nullptr);
   EXPECT_EQ(c.pause, nullptr);
@@ -223,29 +287,35 @@ TEST_F(Characters, SoundTagsLoadTheLastLineAndReleaseLogsEverySound) {
   EXPECT_NE(l.find("   [greeting]   could not open OGG characters/hero/missing.ogg\n"),
             std::string::npos);
   EXPECT_NE(l.find("    destroying frames\n    destroying jump lo\n    destroying jump med\n"
-                   "    destroying fall\n    destroying bg midi\n"),
+                   "    destroying jump hi\n    destroying fall\n    destroying bg midi\n"),
             std::string::npos)
       << l;
 }
 
 struct MusicCase {
-  const char *file;
+  std::vector<std::string> files;  // one "[bgmusic]" line each, in this order
   bool midi;
 };
 
 class MusicFiles : public Characters, public ::testing::WithParamInterface<MusicCase> {};
 
+// The last "[bgmusic]" line decides, whichever kind of music the earlier ones named.
 TEST_P(MusicFiles, BgmusicLoadsMidiByExtensionAndOtherwiseAsSample) {
   const MusicCase k = GetParam();
-  make_character("hero", std::string("[frames] sheet.png\n[bgmusic] ") + k.file + "\n");
+  std::string text = "[frames] sheet.png\n";
+  for (const std::string &file : k.files) {
+    text += "[bgmusic] " + file + "\n";
+    const std::string path = "characters/hero/" + file;
+    fs::create_directories("characters/hero");
+    if (file.ends_with(".MID") || file.ends_with(".midi"))
+      write_midi(path);
+    else if (file.ends_with(".ogg"))
+      ASSERT_TRUE(write_ogg(path, 2, 22050, 1000));
+    else
+      write_wav(path, 1, 22050, 1000);
+  }
+  make_character("hero", text);
   make_sheet("characters/hero/sheet.png", 15);
-  const std::string path = std::string("characters/hero/") + k.file;
-  if (k.midi)
-    write_midi(path);
-  else if (std::string(k.file).ends_with(".ogg"))
-    ASSERT_TRUE(write_ogg(path, 2, 22050, 1000));
-  else
-    write_wav(path, 1, 22050, 1000);
   character_init(&c, "hero", 0);
   ASSERT_TRUE(character_load_sounds(&c));
   EXPECT_EQ(c.music_midi != nullptr, k.midi);
@@ -253,9 +323,11 @@ TEST_P(MusicFiles, BgmusicLoadsMidiByExtensionAndOtherwiseAsSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, MusicFiles,
-                         ::testing::Values(MusicCase{"song.MID", true}, MusicCase{"song.midi", true},
-                                           MusicCase{"song.ogg", false},
-                                           MusicCase{"song.wav", false}));
+                         ::testing::Values(MusicCase{{"song.MID"}, true}, MusicCase{{"song.midi"}, true},
+                                           MusicCase{{"song.ogg"}, false},
+                                           MusicCase{{"song.wav"}, false},
+                                           MusicCase{{"song.ogg", "tune.MID"}, true},
+                                           MusicCase{{"tune.MID", "song.wav"}, false}));
 
 // A datafile character whose sounds are a library sample (taken over from the datafile, so
 // unloading the datafile must leave it alone) and Ogg bytes; a sound object counts only when

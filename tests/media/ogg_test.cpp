@@ -93,6 +93,69 @@ TEST(Ogg, StreamThatEndsEarlyKeepsItsLengthWithSilenceAtTheEnd) {
   destroy_sample(s);
 }
 
+// The four callbacks a memory source hands to the decoder, driven directly: reads give whole
+// items only, seeks stay inside the data, close rewinds without freeing.
+TEST(Ogg, MemoryCallbacksKeepInsideTheData) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_ogg("t.ogg", 1, 22050, 1000));
+  std::vector<unsigned char> bytes = read_bytes("t.ogg");
+  ogg_source *src = ogg_from_memory(bytes.data(), int(bytes.size()));
+  ASSERT_NE(src, nullptr);
+  const ov_callbacks io = src->vorbis.callbacks;
+  void *h = src->vorbis.datasource;
+  ASSERT_EQ(h, src);
+  const long size = long(bytes.size());
+  unsigned char buf[64];
+
+  struct SeekCase {
+    long offset;
+    int whence;
+    int result;
+    long position;  // where tell() stands afterwards
+  };
+  const SeekCase seeks[] = {
+      {10, SEEK_SET, 0, 10},        {5, SEEK_CUR, 0, 15},         {-15, SEEK_CUR, 0, 0},
+      {-1, SEEK_CUR, -1, 0},        {-4, SEEK_END, 0, size - 4},  {0, SEEK_END, 0, size},
+      {1, SEEK_END, -1, size},      {size + 1, SEEK_SET, -1, size}, {-1, SEEK_SET, -1, size},
+      {0, 7, -1, size},             {size, SEEK_SET, 0, size},
+  };
+  for (const SeekCase &k : seeks) {
+    EXPECT_EQ(io.seek_func(h, k.offset, k.whence), k.result) << k.offset << " " << k.whence;
+    EXPECT_EQ(io.tell_func(h), k.position) << k.offset << " " << k.whence;
+  }
+
+  struct ReadCase {
+    long start;  // offset from the end of the data
+    size_t item_size, items;
+    size_t result;
+    long advanced;
+  };
+  const ReadCase reads[] = {
+      {10, 1, 10, 10, 10},  // exactly what is left
+      {10, 4, 2, 2, 8},     // fits
+      {10, 4, 3, 2, 8},     // 12 bytes asked, 10 left: two whole items
+      {10, 3, 5, 3, 9},
+      {3, 4, 1, 0, 0},      // less than one item left
+      {0, 1, 5, 0, 0},      // at the end
+      {10, 0, 5, 5, 0},     // items of no size: all of them, nothing copied
+      {10, 2, 0, 0, 0},
+  };
+  for (const ReadCase &k : reads) {
+    ASSERT_EQ(io.seek_func(h, -k.start, SEEK_END), 0);
+    std::memset(buf, 0xEE, sizeof buf);
+    EXPECT_EQ(io.read_func(buf, k.item_size, k.items, h), k.result) << k.item_size << "x" << k.items;
+    EXPECT_EQ(io.tell_func(h), size - k.start + k.advanced) << k.item_size << "x" << k.items;
+    EXPECT_EQ(std::memcmp(buf, bytes.data() + size - k.start, size_t(k.advanced)), 0);
+    EXPECT_EQ(buf[k.advanced], 0xEE);  // nothing beyond the items taken
+  }
+
+  ASSERT_EQ(io.seek_func(h, 100, SEEK_SET), 0);
+  EXPECT_EQ(io.close_func(h), 0);
+  EXPECT_EQ(io.tell_func(h), 0);
+  EXPECT_EQ(bytes[0], 'O');  // the data are the caller's and stay
+  ogg_release(src);
+}
+
 // A stdio stream over a byte buffer that counts how often it is closed.
 struct CountedFile {
   std::vector<unsigned char> bytes;
