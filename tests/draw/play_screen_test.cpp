@@ -533,6 +533,81 @@ TEST_F(DrawnFrame, FloorsSignsAndWallsSitWhereTheMapPutsThem) {
   EXPECT_NE(at(75, 380), near_wall);
 }
 
+// The combo meter, the shaking clock and the replay panel's input marks, with solid pictures.
+TEST_F(DrawnFrame, HudPiecesSitAtTheirPlaces) {
+  const int frame_colour = makecol(90, 90, 90), upper = makecol(250, 0, 0), lower = makecol(0, 250, 0),
+            bubble = makecol(0, 0, 250), face = makecol(250, 250, 0), hand = makecol(0, 250, 250);
+  SwappedImage meter_frame(data_, 16, 30, 140, frame_colour);
+  SwappedImage fill(data_, 15, 16, 100, lower);
+  rectfill(fill.picture(), 0, 0, 15, 49, upper);  // rows 0-49 upper, 50-99 lower
+  SwappedImage bubble_image(data_, 14, 20, 20, bubble);
+  SwappedImage face_image(data_, 12, 40, 40, face);
+  SwappedImage hand_image(data_, 13, 8, 8, hand);
+  auto at = [&](int x, int y) { return getpixel(bmp_, x, y); };
+
+  src_.frames = nullptr;
+  game_.player.combo_timer = 70;  // source rows 30-99 to screen rows 149-218
+  game_.player.combo_floors = 7;
+  game_.hurry_text_y = 300;       // low sign: both clock parts shake
+  game_.clock_counter = 0;
+  sim_counter = 0;                // face (-1, 0), hand (1, -1)
+  draw();
+  EXPECT_EQ(at(22, 100), frame_colour);
+  EXPECT_EQ(at(33, 148), frame_colour);
+  EXPECT_EQ(at(33, 149), upper);
+  EXPECT_EQ(at(48, 168), upper);
+  EXPECT_EQ(at(33, 169), lower);
+  EXPECT_EQ(at(48, 200), lower);
+  EXPECT_EQ(at(32, 180), frame_colour);
+  EXPECT_EQ(at(49, 180), frame_colour);
+  EXPECT_EQ(at(0, 210), bubble);
+  EXPECT_EQ(at(11, 229), bubble);
+  EXPECT_EQ(at(5, 10), face);
+  EXPECT_EQ(at(44, 49), face);
+  EXPECT_NE(at(45, 10), face);
+  EXPECT_EQ(at(35, 27), hand);
+  EXPECT_EQ(at(42, 34), hand);
+  EXPECT_NE(at(34, 27), hand);
+  EXPECT_NE(at(35, 26), hand);
+
+  // No combo and no banner: only the empty meter. Sign up high: a still clock.
+  game_.player.combo_timer = 0;
+  game_.hurry_text_y = 480;
+  draw();
+  EXPECT_EQ(at(33, 200), frame_colour);
+  EXPECT_NE(at(0, 215), bubble);
+  EXPECT_EQ(at(6, 10), face);
+  EXPECT_NE(at(5, 10), face);
+  EXPECT_EQ(at(34, 28), hand);
+
+  // A viewed replay shows the held actions beside its panel while the player lives.
+  const int left_colour = makecol(200, 0, 120), jump_colour = makecol(250, 128, 0),
+            right_colour = makecol(128, 0, 250);
+  SwappedImage panel(data_, 126, 200, 60, makecol(9, 9, 9));
+  SwappedImage left_mark(data_, 127, 8, 8, left_colour);
+  SwappedImage right_mark(data_, 128, 8, 8, right_colour);
+  SwappedImage jump_mark(data_, 129, 8, 8, jump_colour);
+  game_.recording = 0;
+  game_.input_flags = ACT_LEFT | ACT_JUMP | ACT_RIGHT;
+  draw();
+  EXPECT_EQ(at(435, 415), makecol(9, 9, 9));
+  EXPECT_EQ(at(532, 420), left_colour);
+  EXPECT_EQ(at(542, 420), jump_colour);
+  EXPECT_EQ(at(552, 420), right_colour);
+  EXPECT_EQ(at(559, 427), right_colour);
+  game_.input_flags = ACT_JUMP;
+  draw();
+  EXPECT_NE(at(532, 420), left_colour);
+  EXPECT_EQ(at(542, 420), jump_colour);
+  EXPECT_NE(at(552, 420), right_colour);
+  game_.input_flags = ACT_LEFT | ACT_JUMP | ACT_RIGHT;
+  game_.player.death_timer = 1;
+  draw();
+  EXPECT_NE(at(532, 420), left_colour);
+  EXPECT_NE(at(542, 420), jump_colour);
+  EXPECT_NE(at(552, 420), right_colour);
+}
+
 // The banner's picture lands where its mode puts it. At full size: spinning in ("Lots") it is
 // centred at (320, 300); stretched ("Some") its bottom edge is at 359.
 TEST_F(DrawnFrame, BannerCoversItsBoxInBothModes) {
