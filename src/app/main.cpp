@@ -27,6 +27,9 @@ int main(int argc, char **argv) {
   const bool check = has_check_option(argc, argv);
   // allegro_init() checks the library against the headers we were built with.
   int started = check ? install_allegro(SYSTEM_NONE, &errno, atexit) : allegro_init();
+  // Without a display server the library still runs with its no-display driver, so start-up can
+  // say what went wrong (bad options, no graphics mode) instead of ending without a word.
+  if (started != 0 && !check) started = install_allegro(SYSTEM_NONE, &errno, atexit);
   if (started != 0) return 1;
   register_png();
 

@@ -76,3 +76,24 @@ TEST(EntryLog, CheckOptionInAnyCaseLeavesOnlyTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a display server a plain start cannot open its window, but it must still say why.
+TEST(EntryWithoutDisplay, FailuresAreReportedNotSilent) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case &c : std::vector<Case>{
+           {{"-jumps", "x.skr"}, "<-jumps>\nis not a vaild option.\n"},
+           {{}, "Failed to initialize the game.\n"}}) {
+    GameFolder folder;
+    RunResult r = run_game(folder, c.args, {"DISPLAY="});
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
