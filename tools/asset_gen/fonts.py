@@ -21,22 +21,22 @@ def _glyph_mask(fnt, ch, ascent, pad):
     return m
 
 
-def _cells(spec, first, last):
+def _cells(font_def, first, last):
     """Yields (code, RGBA cell image) for every code of the range."""
-    fnt = draw.font(spec["face"], spec["size"])
+    fnt = draw.font(font_def["face"], font_def["size"])
     ascent, descent = fnt.getmetrics()
-    pad = spec.get("outline_width", 0)
-    height = ascent + descent + 2 * pad + spec.get("extra_height", 0)
-    special = spec.get("special", {})
+    pad = font_def.get("outline_width", 0)
+    height = ascent + descent + 2 * pad + font_def.get("extra_height", 0)
+    special = font_def.get("special", {})
     for code in range(first, last + 1):
         ch = chr(code)
         if code in special:
             yield code, special[code](height)
             continue
         if code > 0x7E:
-            yield code, draw.canvas(spec.get("blank_width", 4), height)
+            yield code, draw.canvas(font_def.get("blank_width", 4), height)
             continue
-        w = int(math.ceil(fnt.getlength(ch))) + 2 * pad + spec.get("spacing", 1)
+        w = int(math.ceil(fnt.getlength(ch))) + 2 * pad + font_def.get("spacing", 1)
         cell = draw.canvas(max(w, 1), height)
         fill = Image.new("L", cell.size, 0)
         ImageDraw.Draw(fill).text((pad, pad), ch, font=fnt, fill=255)
@@ -45,12 +45,12 @@ def _cells(spec, first, last):
             ring = Image.new("L", cell.size, 0)
             ImageDraw.Draw(ring).text((pad, pad), ch, font=fnt, fill=255, stroke_width=pad, stroke_fill=255)
             ring = ring.point(lambda v: 255 if v >= THRESHOLD else 0)
-            cell.paste(Image.new("RGBA", cell.size, draw.col(spec["outline"])), (0, 0), ring)
-        if "top" in spec:
+            cell.paste(Image.new("RGBA", cell.size, draw.col(font_def["outline"])), (0, 0), ring)
+        if "top" in font_def:
             # The gradient runs over the letters' body; descenders keep the bottom colour.
-            grad = Image.new("RGBA", cell.size, tuple(spec["bottom"]) + (255,))
-            body_top = pad + ascent - spec["size"] * 3 // 4
-            draw.vgradient(grad, (0, max(0, body_top), cell.size[0], pad + ascent), spec["top"], spec["bottom"])
+            grad = Image.new("RGBA", cell.size, tuple(font_def["bottom"]) + (255,))
+            body_top = pad + ascent - font_def["size"] * 3 // 4
+            draw.vgradient(grad, (0, max(0, body_top), cell.size[0], pad + ascent), font_def["top"], font_def["bottom"])
             cell.paste(grad, (0, 0), fill)
         else:
             cell.paste(Image.new("RGBA", cell.size, (255, 255, 255, 255)), (0, 0), fill)
@@ -71,8 +71,8 @@ def _layout(cells):
     return rows, width, len(rows) * (height + 1) + 1, height
 
 
-def colour_font(spec, path, first=0x20, last=0x7E):
-    cells = list(_cells(spec, first, last))
+def colour_font(font_def, path, first=0x20, last=0x7E):
+    cells = list(_cells(font_def, first, last))
     rows, w, h, ch = _layout(cells)
     img = Image.new("RGB", (w, h), YELLOW)
     y = 1
@@ -86,9 +86,9 @@ def colour_font(spec, path, first=0x20, last=0x7E):
     return ch
 
 
-def mono_font(spec, path, first=0x20, last=0x7E):
-    cells = list(_cells(spec, first, last))
-    if spec.get("tight"):
+def mono_font(font_def, path, first=0x20, last=0x7E):
+    cells = list(_cells(font_def, first, last))
+    if font_def.get("tight"):
         cells = _tighten(cells)
     rows, w, h, ch = _layout(cells)
     img = Image.new("P", (w, h), 255)
