@@ -9,8 +9,8 @@
 
 #include "app/log.h"
 #include "profile/hiscore.h"
-#include "profile/le_bytes.h"
-#include "profile/safe_file.h"
+#include "app/le_bytes.h"
+#include "app/safe_file.h"
 
 config current_config;
 int replay_browser_sort = 1;
@@ -23,17 +23,6 @@ template <std::size_t N>
 void set_text(char (&field)[N], const char *text) {
   std::memset(field, 0, N);
   std::snprintf(field, N, "%s", text);
-}
-
-// Weighted-sum then finalise: the sum alone would let two compensating edits cancel out, the
-// mixing step spreads every bit of it over the result.
-uint32_t mix32(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
 }
 
 constexpr int SETTINGS_FILE_BYTES = CONFIG_SIZE + HISCORE_TABLE_COUNT * HISCORE_TABLE_BYTES;
@@ -85,7 +74,7 @@ uint32_t config_check(const config &cfg) {
   add_bytes(cfg.date_text_2, sizeof cfg.date_text_2);
   add_bytes(cfg.web_address, sizeof cfg.web_address);
   add_bytes(cfg.com_file_name, sizeof cfg.com_file_name);
-  return mix32(sum);
+  return le_bytes::mix32(sum);
 }
 
 void config_encode(const config &cfg, uint8_t out[CONFIG_SIZE]) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/le_bytes.h"
 #include "app/log.h"
+#include "app/safe_file.h"
 #include "play/replay.h"
 
 namespace {
@@ -82,16 +84,6 @@ bool settings_in_range(const replay &r) {
          r.gravity >= 0 && r.gravity <= 2;
 }
 
-// murmur3's finaliser: a bijection, so distinct sums stay distinct.
-uint32_t mix32(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
-}
-
 uint32_t float_bits(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
@@ -156,7 +148,7 @@ uint32_t replay_checksum(const replay &r) {
     const uint32_t u = uint32_t(i);
     sum += uint32_t(r.entries[i].repeat) * odd(2 * u + 43) + uint32_t(r.entries[i].flags) * odd(4 * u + 47);
   }
-  return mix32(sum);
+  return le_bytes::mix32(sum);
 }
 
 std::vector<uint8_t> replay_to_bytes(const replay &r) {
@@ -265,27 +257,7 @@ int save_replay(const std::string &folder, const std::string &file_name, replay 
   r.checksum = replay_checksum(r);
   const std::vector<uint8_t> bytes = replay_to_bytes(r);
 
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return -1;
-  const mode_t mask = umask(0);  // mkstemp makes the file private; a replay is an ordinary file
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    std::remove(temp.c_str());
-    return -1;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return -1;
-  }
-  return 0;
+  return replace_file(path.c_str(), bytes.data(), bytes.size()) ? 0 : -1;
 }
 
 replay *load_replay(const std::string &path) {

@@ -6,7 +6,7 @@
 
 #include "app/log.h"
 #include "app/platform.h"
-#include "profile/le_bytes.h"
+#include "app/le_bytes.h"
 
 const std::array<const char *, HISCORE_TABLE_COUNT> HISCORE_HEADINGS = {
     "Naj. wyniki",

@@ -12,8 +12,8 @@
 #include "app/log.h"
 #include "app/platform.h"
 #include "app/settings.h"
-#include "profile/le_bytes.h"
-#include "profile/safe_file.h"
+#include "app/le_bytes.h"
+#include "app/safe_file.h"
 #include "profile/stats.h"
 
 profile_ptr current_profile;

@@ -9,7 +9,7 @@
 
 #include "app/settings.h"
 #include "profile/hiscore.h"
-#include "profile/le_bytes.h"
+#include "app/le_bytes.h"
 #include "profile/work_dir.h"
 
 namespace fs = std::filesystem;

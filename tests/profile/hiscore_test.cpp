@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "profile/hiscore.h"
-#include "profile/le_bytes.h"
+#include "app/le_bytes.h"
 #include "profile/work_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/settings.h"
-#include "profile/le_bytes.h"
+#include "app/le_bytes.h"
 #include "profile/profile.h"
 #include "profile/stats.h"
 #include "profile/work_dir.h"

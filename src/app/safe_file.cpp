@@ -1,4 +1,4 @@
-#include "profile/safe_file.h"
+#include "app/safe_file.h"
 
 #include <cerrno>
 #include <cstdio>

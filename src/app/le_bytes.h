@@ -37,4 +37,15 @@ struct reader {
   void bytes(void *dst, std::size_t n) { std::memcpy(dst, at, n); at += n; }
 };
 
+// Final mixing step of the stored records' check values (murmur3's finaliser): a bijection, so
+// distinct weighted sums stay distinct, and it spreads every bit of the sum over the result.
+inline uint32_t mix32(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+
 }  // namespace le_bytes
