@@ -36,8 +36,28 @@ int effect_frequency() {
   return f;
 }
 
+namespace {
+
+// Objects the library (or loadpng) turns into its own structures on loading. Their memory is not
+// the bytes of the file, and the recorded size is the size on disk, so reading that many bytes
+// from them would run past the structure; every other type is kept as its raw bytes.
+bool holds_raw_bytes(const DATAFILE &object) {
+  switch (object.type) {
+    case DAT_FILE: case DAT_FONT: case DAT_SAMPLE: case DAT_MIDI: case DAT_BITMAP:
+    case DAT_RLE_SPRITE: case DAT_C_SPRITE: case DAT_XC_SPRITE: case DAT_PALETTE:
+    case DAT_ID('P', 'N', 'G', ' '):
+      return false;
+    default:
+      return object.dat != nullptr;
+  }
+}
+
+}  // namespace
+
 SAMPLE *sample_from_datafile_ogg(DATAFILE *datafile, int index) {
-  ogg_source *source = ogg_from_memory(datafile[index].dat, int(datafile[index].size));
+  ogg_source *source = holds_raw_bytes(datafile[index])
+                           ? ogg_from_memory(datafile[index].dat, int(datafile[index].size))
+                           : nullptr;
   if (!source) {
     log_msg("   *** sound %d: failed to create ogg from buffer", index);
     return nullptr;

@@ -329,17 +329,16 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicFiles,
                                            MusicCase{{"song.ogg", "tune.MID"}, true},
                                            MusicCase{{"tune.MID", "song.wav"}, false}));
 
-// A datafile character whose sounds are a library sample (taken over from the datafile, so
-// unloading the datafile must leave it alone) and Ogg bytes; a sound object counts only when
-// one more object follows it.
-TEST_F(Characters, DatafileSoundsAreTakenOverOrDecodedAndOnlyCountWithAFollower) {
+// Stages a character datafile's palette and 15 frames (frame k is 12 + k wide) and returns the
+// start of its manifest.
+std::string stage_datafile_frames() {
   fs::create_directories("stage");
   std::string manifest = "PAL 000_palette.pcx\n";
   BITMAP *pal_img = create_bitmap_ex(8, 16, 16);
   PALETTE pal;
   for (int i = 0; i < 256; i++) pal[i].r = pal[i].g = pal[i].b = i / 4;
   clear_bitmap(pal_img);
-  ASSERT_EQ(save_bitmap("stage/000_palette.pcx", pal_img, pal), 0);
+  EXPECT_EQ(save_bitmap("stage/000_palette.pcx", pal_img, pal), 0);
   destroy_bitmap(pal_img);
   for (int k = 1; k <= 15; k++) {
     char name[32];
@@ -347,22 +346,36 @@ TEST_F(Characters, DatafileSoundsAreTakenOverOrDecodedAndOnlyCountWithAFollower)
     BITMAP *b = create_bitmap_ex(24, 12 + k, 20);
     clear_to_color(b, makecol24(255, 0, 255));
     rectfill(b, 2, 2, 8, 17, makecol24(30, 120, 200));
-    ASSERT_EQ(save_bitmap((std::string("stage/") + name).c_str(), b, nullptr), 0);
+    EXPECT_EQ(save_bitmap((std::string("stage/") + name).c_str(), b, nullptr), 0);
     destroy_bitmap(b);
     manifest += std::string("BMP ") + name + "\n";
   }
+  return manifest;
+}
+
+// Packs stage/ with the manifest into characters/<name>/<name>.dat, named by its text file.
+void pack_character(const std::string &name, const std::string &manifest) {
+  write_text("stage/manifest", manifest);
+  fs::create_directories("characters/" + name);
+  write_text("characters/" + name + "/" + name + ".txt", "[datafile] " + name + ".dat\n");
+  const std::string packer =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools/pack_datafile.sh";
+  RunResult r = run_program(packer, {"/usr/bin/dat", "/usr/bin/oggenc", "stage",
+                                     fs::absolute("characters/" + name + "/" + name + ".dat").string()},
+                            "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+// A datafile character whose sounds are a library sample (taken over from the datafile, so
+// unloading the datafile must leave it alone) and Ogg bytes; a sound object counts only when
+// one more object follows it.
+TEST_F(Characters, DatafileSoundsAreTakenOverOrDecodedAndOnlyCountWithAFollower) {
+  std::string manifest = stage_datafile_frames();
   write_wav("stage/016_jump_lo.wav", 1, 22050, 700);
   ASSERT_TRUE(write_ogg("stage/017_jump_med.ogg", 1, 22050, 900));
   write_text("stage/018_end.txt", "end");
   manifest += "SAMP 016_jump_lo.wav\nDATA 017_jump_med.ogg\nDATA 018_end.txt\n";
-  write_text("stage/manifest", manifest);
-  fs::create_directories("characters/toad");
-  write_text("characters/toad/toad.txt", "[datafile] toad.dat\n");
-  const std::string packer =
-      fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools/pack_datafile.sh";
-  RunResult r = run_program(packer, {"/usr/bin/dat", "/usr/bin/oggenc", "stage",
-                                     fs::absolute("characters/toad/toad.dat").string()}, "");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_NO_FATAL_FAILURE(pack_character("toad", manifest));
 
   ASSERT_TRUE(scan_characters());
   EXPECT_EQ(characters[0].uses_datafile, 1);
@@ -382,6 +395,32 @@ TEST_F(Characters, DatafileSoundsAreTakenOverOrDecodedAndOnlyCountWithAFollower)
   EXPECT_NE(l.find("  loading from datafile\n    loading jump lo\n    loading jump med\n"), std::string::npos);
   EXPECT_EQ(l.find("    loading jump hi\n"), std::string::npos);
   EXPECT_NE(l.find("    destroying datafile\n    destroying jump lo\n    destroying jump med\n"),
+            std::string::npos)
+      << l;
+}
+
+// Sound places holding a picture or a palette: the loader must not read them as Ogg bytes (their
+// memory is a library structure, smaller than the size recorded for them); they stay silent and
+// are logged like any object that is not Ogg Vorbis.
+TEST_F(Characters, DatafileSoundObjectsOfOtherTypesStaySilent) {
+  std::string manifest = stage_datafile_frames();
+  BITMAP *b = create_bitmap_ex(24, 64, 64);
+  clear_to_color(b, makecol24(1, 2, 3));
+  ASSERT_EQ(save_bitmap("stage/016_picture.bmp", b, nullptr), 0);
+  destroy_bitmap(b);
+  fs::copy_file("stage/000_palette.pcx", "stage/017_palette.pcx");
+  write_text("stage/018_end.txt", "end");
+  manifest += "BMP 016_picture.bmp\nPAL 017_palette.pcx\nDATA 018_end.txt\n";
+  ASSERT_NO_FATAL_FAILURE(pack_character("toad", manifest));
+
+  character_init(&c, "toad", 1);
+  ASSERT_TRUE(character_load_frames(&c));
+  ASSERT_TRUE(character_load_sounds(&c));
+  EXPECT_EQ(c.jump_lo, nullptr);
+  EXPECT_EQ(c.jump_med, nullptr);
+  const std::string l = log();
+  EXPECT_NE(l.find("    loading jump lo\n   *** sound 16: failed to create ogg from buffer\n"
+                   "    loading jump med\n   *** sound 17: failed to create ogg from buffer\n"),
             std::string::npos)
       << l;
 }
