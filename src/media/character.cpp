@@ -173,7 +173,11 @@ int visit_folder(const char *path, int, void *param) {
   }
   if (scan->found >= scan->capacity) return 0;  // the folder changed between the two listings
   character_entry &e = scan->entries[scan->found];
-  BITMAP *preview = character_preview(name, &e.uses_datafile, e.palette);
+  // A name that does not fit the entry could never be loaded again by it (nor remembered by a
+  // profile), so such a folder is left out like one whose preview fails.
+  BITMAP *preview = std::strlen(name) < sizeof e.name
+                        ? character_preview(name, &e.uses_datafile, e.palette)
+                        : nullptr;
   log_msg(" %s: %s", name, preview ? "ok" : "error");
   if (preview) {
     e.preview = preview;

@@ -60,6 +60,9 @@ TEST_F(Characters, ScanListsFoldersWithTheirTextFileAndLeavesOutBrokenOnes) {
   fs::create_directories("characters/notext");
   make_sheet("characters/notext/sheet.png", 15);
   make_character("broken", "[frames] missing.png\n");
+  const std::string long_name(CHARACTER_NAME_SIZE, 'l');  // one byte too long for an entry
+  make_character(long_name, "[frames] sheet.png\n");
+  make_sheet("characters/" + long_name + "/sheet.png", 15);
 
   testing::internal::CaptureStderr();
   ASSERT_TRUE(scan_characters());
@@ -75,6 +78,7 @@ TEST_F(Characters, ScanListsFoldersWithTheirTextFileAndLeavesOutBrokenOnes) {
   EXPECT_EQ(find_character("GOOD"), 0);
   EXPECT_NE(log().find(" good: ok\n"), std::string::npos);
   EXPECT_NE(log().find(" broken: error\n"), std::string::npos);
+  EXPECT_NE(log().find(" " + long_name + ": error\n"), std::string::npos);
   EXPECT_NE(err.find("WLASNY WYGLAD   \nfailed depth loading: characters/broken/missing.png\n"
                      "wyglad zostal pominiety  \n[OK]"),
             std::string::npos);
