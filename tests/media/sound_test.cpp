@@ -67,6 +67,8 @@ TEST_F(Effects, MissingDatafileLeavesTheGameSilent) {
   play_menu_select();
 }
 
+// Objects 10 and 0 hold a WAV file: their slots stay empty, the others fill, and the failures are
+// logged in decoding order (object 10 is decoded before object 0).
 TEST_F(Effects, ObjectThatIsNotOggLeavesOnlyItsSlotEmpty) {
   ScratchDir dir;
   fs::create_directories("stage");
@@ -74,9 +76,10 @@ TEST_F(Effects, ObjectThatIsNotOggLeavesOnlyItsSlotEmpty) {
   write_wav("stage/one.wav", 1, 22050, 500);
   std::string manifest;
   for (int i = 0; i < SFX_COUNT; i++) {
+    const bool wav = i == SFX_HURRY_UP || i == SFX_MILESTONE;
     char name[32];
-    std::snprintf(name, sizeof name, "%03d_sound.%s", i, i == SFX_HURRY_UP ? "wav" : "ogg");
-    fs::copy_file(i == SFX_HURRY_UP ? "stage/one.wav" : "stage/one.ogg", std::string("stage/") + name);
+    std::snprintf(name, sizeof name, "%03d_sound.%s", i, wav ? "wav" : "ogg");
+    fs::copy_file(wav ? "stage/one.wav" : "stage/one.ogg", std::string("stage/") + name);
     manifest += std::string("DATA ") + name + "\n";
   }
   write_text("stage/manifest", manifest);
@@ -88,10 +91,17 @@ TEST_F(Effects, ObjectThatIsNotOggLeavesOnlyItsSlotEmpty) {
                              data_password()},
                             fs::current_path().string());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(load_effects(), SFX_COUNT - 1);
+  EXPECT_EQ(load_effects(), SFX_COUNT - 2);
   EXPECT_EQ(effects[SFX_HURRY_UP], nullptr);
+  EXPECT_EQ(effects[SFX_MILESTONE], nullptr);
   EXPECT_NE(effects[SFX_CLOCK], nullptr);
-  EXPECT_NE(read_file("log.txt").find("   *** sound 10: failed to create ogg from buffer\n"), std::string::npos);
+  const std::string log = read_file("log.txt");
+  EXPECT_NE(log.find("Ladowanie dzwiekow z pliku   \n"
+                     "   *** sound 10: failed to create ogg from buffer\n"
+                     "   *** sound 0: failed to create ogg from buffer\n"
+                     "Releasing ogg datafile.\n"),
+            std::string::npos)
+      << log;
 }
 
 struct SoundFileCase {
