@@ -104,6 +104,21 @@ TEST_F(Effects, ObjectThatIsNotOggLeavesOnlyItsSlotEmpty) {
       << log;
 }
 
+// A viewed replay's fast-forward raises effects by an octave, skipping ahead by one more; skipping
+// ahead alone also doubles once.
+TEST(SoundPitch, FastForwardAndSkipAheadEachDoubleTheFrequency) {
+  const sound_conditions saved = sound_state;
+  const struct {
+    int fast_forward, skip_ahead, frequency;
+  } cases[] = {{0, 0, 1000}, {1, 0, 2000}, {0, 3, 2000}, {5, 1, 4000}};
+  for (const auto &k : cases) {
+    sound_state.fast_forward = k.fast_forward;
+    sound_state.skip_ahead = k.skip_ahead;
+    EXPECT_EQ(effect_frequency(), k.frequency) << k.fast_forward << " " << k.skip_ahead;
+  }
+  sound_state = saved;
+}
+
 struct SoundFileCase {
   const char *file;
   const char *content;  // "ogg", "wav", "junk" or "none"
