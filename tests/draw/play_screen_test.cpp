@@ -608,6 +608,34 @@ TEST_F(DrawnFrame, HudPiecesSitAtTheirPlaces) {
   EXPECT_NE(at(552, 420), right_colour);
 }
 
+// The name line is written twice (dark, then the name in light one pixel on) and never leaves
+// its window in the panel, whichever way it has scrolled.
+TEST_F(DrawnFrame, NameLineStaysInsideItsWindow) {
+  SwappedImage panel(data_, 126, 200, 60, makecol(9, 9, 9));  // window x 445-623, text at y 429
+  game_.recording = 0;
+  src_.replay_name = "Hopper";
+  src_.replay_comment = "a comment far too long for the little window of the replay panel";
+  const int dark = makecol(150, 150, 160), light = makecol(200, 200, 210);
+  for (int32_t offset : {0, 100}) {
+    play_screen_values.name_offset = offset;
+    play_screen_values.name_delay = 100;
+    draw();
+    int inside_dark = 0, inside_light = 0, outside = 0;
+    for (int y = 420; y < 460; y++)
+      for (int x = 300; x < 640; x++) {
+        const int c = getpixel(bmp_, x, y);
+        if (c != dark && c != light) continue;
+        if (x < 445 || x > 623)
+          outside++;
+        else
+          (c == dark ? inside_dark : inside_light)++;
+      }
+    EXPECT_EQ(outside, 0) << offset;
+    EXPECT_GT(inside_dark, 0) << offset;
+    EXPECT_GT(inside_light, 0) << offset;
+  }
+}
+
 // The banner's picture lands where its mode puts it. At full size: spinning in ("Lots") it is
 // centred at (320, 300); stretched ("Some") its bottom edge is at 359.
 TEST_F(DrawnFrame, BannerCoversItsBoxInBothModes) {
