@@ -661,6 +661,23 @@ TEST_F(DrawnFrame, BannerCoversItsBoxInBothModes) {
     EXPECT_NE(getpixel(bmp_, 216, m.top + 30), gold) << m.stars;
     EXPECT_NE(getpixel(bmp_, 424, m.top + 30), gold) << m.stars;
   }
+  // At half size the spinning banner (half a turn, so the solid box looks the same) is centred
+  // at (320, 330); the stretched one still ends at 359. Both are 100 x 30.
+  game_.banner_scale = 32768;
+  const struct {
+    int32_t stars;
+    int top;
+  } half[] = {{0, 315}, {1, 330}};
+  for (const auto &m : half) {
+    src_.stars = m.stars;
+    draw();
+    EXPECT_EQ(getpixel(bmp_, 272, m.top + 2), gold) << m.stars;
+    EXPECT_EQ(getpixel(bmp_, 367, m.top + 27), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 266, m.top + 15), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 373, m.top + 15), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 320, m.top - 4), gold) << m.stars;
+    EXPECT_NE(getpixel(bmp_, 320, m.top + 34), gold) << m.stars;
+  }
   data_[89 + 3].dat = art;
   destroy_bitmap(banner);
 }
