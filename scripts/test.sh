@@ -24,7 +24,8 @@ build-fuzz/replay_fuzz -max_total_time=20 -timeout=60 build-fuzz/corpus fuzz/see
 echo "== window tests under Xvfb"
 display_number=77
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a game started just as the previous test window closed must not meet a resetting server.
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT INT TERM
 for _ in $(seq 1 50); do
