@@ -13,6 +13,7 @@
 #include "app/input.h"
 #include "app/log.h"
 #include "support/game_run.h"
+#include "support/work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -164,27 +165,18 @@ TEST(JoyActionWords, AreCaseBlindAndUnknownWordsMapToNothing) {
 }
 
 // gamepad.txt read from a private working directory, with the log checked line by line.
-class GamepadFile : public ::testing::Test {
+class GamepadFile : public InWorkDir {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("skyhop-pad-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    InWorkDir::SetUp();
     saved_map_ = joy_map;
     joy_map.fill(0x55);
     log_start();
   }
   void TearDown() override {
     joy_map = saved_map_;
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    InWorkDir::TearDown();
   }
-  std::string log_body() {
-    std::string all = read_file("log.txt");
-    return all.substr(all.find("---\n") + 4);
-  }
-  fs::path old_cwd_, dir_;
   std::array<int32_t, JOY_MAP_SIZE> saved_map_;
 };
 

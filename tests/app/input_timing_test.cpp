@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "app/timing.h"
 #include "support/game_run.h"
+#include "support/work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -82,25 +83,16 @@ TEST(Timing, TickCallbacksFromAnotherThreadAreNotLost) {
   EXPECT_EQ(ticks, 100000);
 }
 
-class DisplayInTempDir : public ::testing::Test {
+class DisplayInTempDir : public InWorkDir {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("skyhop-display-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    InWorkDir::SetUp();
     log_start();
   }
   void TearDown() override {
     is_windowed = -1;
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    InWorkDir::TearDown();
   }
-  std::string log_body() {
-    std::string all = read_file("log.txt");
-    return all.substr(all.find("---\n") + 4);
-  }
-  fs::path old_cwd_, dir_;
 };
 
 // With the no-display driver neither mode can be set: the window falls back to full screen,

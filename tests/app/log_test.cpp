@@ -7,6 +7,7 @@
 
 #include "app/log.h"
 #include "support/game_run.h"
+#include "support/work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -14,22 +15,16 @@ namespace {
 
 const std::string HEADER = "Skyhop v1.4 - log file\n----------------------------\n";
 
-// Runs the body with a fresh temporary working directory, restoring everything afterwards.
-class LogInTempDir : public ::testing::Test {
+class LogInTempDir : public InWorkDir {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("skyhop-log-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    InWorkDir::SetUp();
     check_mode = 0;
   }
   void TearDown() override {
     check_mode = 0;
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    InWorkDir::TearDown();
   }
-  fs::path old_cwd_, dir_;
 };
 
 TEST_F(LogInTempDir, StartTruncatesAndWritesHeader) {

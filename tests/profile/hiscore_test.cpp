@@ -6,7 +6,7 @@
 
 #include "profile/hiscore.h"
 #include "app/le_bytes.h"
-#include "profile/work_dir.h"
+#include "support/work_dir.h"
 
 namespace {
 

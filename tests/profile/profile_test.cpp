@@ -10,7 +10,7 @@
 #include "app/le_bytes.h"
 #include "profile/profile.h"
 #include "profile/stats.h"
-#include "profile/work_dir.h"
+#include "support/work_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "profile/stats.h"
-#include "profile/work_dir.h"
+#include "support/work_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "profile/work_dir.h"
+#include "support/work_dir.h"
 
 #include <csignal>
 #include <fstream>
@@ -33,6 +33,12 @@ std::string slurp(const std::string &path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string log_body() {
+  const std::string all = slurp("log.txt");
+  const auto end = all.find("---\n");
+  return end == std::string::npos ? all : all.substr(end + 4);
 }
 
 void spit(const std::string &path, const std::string &bytes) {

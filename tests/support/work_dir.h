@@ -17,6 +17,8 @@ class InWorkDir : public ::testing::Test {
 };
 
 std::string slurp(const std::string &path);  // whole file, empty if missing
+// What log.txt in the working directory holds after its header.
+std::string log_body();
 void spit(const std::string &path, const std::string &bytes);
 
 // Runs body in a child process whose files may not grow beyond max_file_bytes, so a write fails
