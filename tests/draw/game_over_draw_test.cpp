@@ -9,6 +9,7 @@
 #include "app/display.h"
 #include "app/startup.h"
 #include "media/data_index.h"
+#include "support/game_datafile.h"
 #include "play/game_over_draw.h"
 
 namespace {
@@ -18,10 +19,7 @@ namespace {
 class GameOverPanel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    set_color_depth(16);
-    packfile_password(data_password());
-    data_ = load_datafile((std::string(SKYHOP_GAME_DIR) + "/" + MAIN_DATAFILE).c_str());
-    packfile_password(nullptr);
+    data_ = load_game_datafile();
   }
   static void TearDownTestSuite() {
     if (data_) unload_datafile(data_);

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/timing.h"
 #include "game/new_game.h"
+#include "support/game_datafile.h"
 #include "play/play_screen.h"
 
 namespace {
@@ -285,10 +286,7 @@ TEST(TileSets, ThemeAndStartFloorPickTheImages) {
 class DrawnFrame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    set_color_depth(16);
-    packfile_password(data_password());
-    data_ = load_datafile((std::string(SKYHOP_GAME_DIR) + "/" + MAIN_DATAFILE).c_str());
-    packfile_password(nullptr);
+    data_ = load_game_datafile();
   }
   static void TearDownTestSuite() {
     if (data_) unload_datafile(data_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "support/game_datafile.h"
 #include "app/data_password.h"
 #include "app/startup.h"
 #include "media/data_index.h"
@@ -15,12 +16,7 @@ namespace {
 
 struct Datafile {
   DATAFILE *d = nullptr;
-  Datafile(const std::string &name, const char *password) {
-    set_color_depth(16);
-    packfile_password(password);
-    d = load_datafile((std::string(SKYHOP_GAME_DIR) + "/" + name).c_str());
-    packfile_password(nullptr);
-  }
+  Datafile(const std::string &name, const char *password) : d(load_game_datafile(name, password)) {}
   ~Datafile() {
     if (d) unload_datafile(d);
   }
