@@ -13,15 +13,15 @@
 
 #include <unistd.h>
 
-#include "app/data_password.h"
-#include "app/display.h"
-#include "app/platform.h"
+#include "base/data_password.h"
+#include "base/display.h"
+#include "base/platform.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "media/character.h"
 #include "media/png.h"
 #include "play/play_screen.h"
-#include "play/screen_fades.h"
+#include "base/screen_fades.h"
 
 namespace {
 

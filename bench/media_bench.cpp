@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "app/data_password.h"
-#include "app/log.h"
+#include "base/data_password.h"
+#include "base/log.h"
 #include "media/ogg.h"
 #include "media/sound.h"
 

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
 
+echo "== include graph of src/ (no upward include, no cycle)"
+python3 tools/include_graph.py
+
 echo "== unit tests"
 (cd build && env -u DISPLAY ctest -L unit -j "$JOBS" --output-on-failure)
 

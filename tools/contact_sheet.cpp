@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data_password.h"
+#include "base/data_password.h"
 #include "media/data_index.h"
 #include "media/png.h"
 

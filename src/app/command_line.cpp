@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "app/log.h"
-#include "app/platform.h"
+#include "base/log.h"
+#include "base/platform.h"
 #include "profile/profile.h"
 
 namespace {

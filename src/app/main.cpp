@@ -7,8 +7,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "app/log.h"
-#include "app/platform.h"
+#include "base/log.h"
+#include "base/platform.h"
 #include "app/startup.h"
 #include "media/png.h"
 

@@ -1,15 +1,16 @@
 // Interim start-up: opens the window, shows the loading logo over the loaded datafiles and waits
 // for Escape or the close button. The full start-up sequence and main menu replace it.
 #include "app/startup.h"
+#include "media/data_index.h"
 
 #include <allegro.h>
 
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/data_password.h"
-#include "app/log.h"
-#include "app/platform.h"
+#include "base/data_password.h"
+#include "base/log.h"
+#include "base/platform.h"
 #include "build_config.h"
 #include "play/check_run.h"
 

@@ -3,8 +3,3 @@
 
 // Returns the process's exit code.
 int run_game(int argc, char **argv);
-
-// Names of the datafiles, relative to the game folder.
-inline constexpr const char *LOADING_DATAFILE = "data/loading.dat";
-inline constexpr const char *MAIN_DATAFILE = "data/data.dat";
-inline constexpr const char *EFFECTS_DATAFILE = "data/sfx13.dat";

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/controls.h"  // ACT_* bits of input_flags
+#include "game/input_flags.h"
 #include "game/random.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 void media_alert(const char *line1, const char *line2, const char *line3, const char *button) {
   if (running_unattended() || !screen) {

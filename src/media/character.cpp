@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "media/alert.h"
 #include "media/sound.h"
 

@@ -2,6 +2,11 @@
 // asset generator (tools/asset_gen) builds the files with exactly this layout.
 #pragma once
 
+// Names of the datafiles, relative to the game folder.
+inline constexpr const char *LOADING_DATAFILE = "data/loading.dat";
+inline constexpr const char *MAIN_DATAFILE = "data/data.dat";
+inline constexpr const char *EFFECTS_DATAFILE = "data/sfx13.dat";
+
 // data/loading.dat
 inline constexpr int LOAD_PALETTE = 0;
 inline constexpr int LOAD_LOGO = 1;

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/display.h"
-#include "app/log.h"
+#include "base/display.h"
+#include "base/log.h"
 
 int screenshot_counter = 0;
 

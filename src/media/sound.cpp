@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/data_password.h"
-#include "app/log.h"
-#include "app/startup.h"
+#include "base/data_password.h"
+#include "base/log.h"
+#include "media/data_index.h"
 #include "media/ogg.h"
 
 SAMPLE *effects[SFX_COUNT] = {};

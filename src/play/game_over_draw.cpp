@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/display.h"
+#include "base/display.h"
 #include "media/data_index.h"
 #include "profile/hiscore.h"
 

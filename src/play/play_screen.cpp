@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/timing.h"
+#include "base/timing.h"
 #include "game/random.h"
 #include "media/character.h"
 #include "media/data_index.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 replay *current_replay = nullptr;
 int32_t replay_index = 0;

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/le_bytes.h"
-#include "app/log.h"
-#include "app/safe_file.h"
+#include "base/le_bytes.h"
+#include "base/log.h"
+#include "base/safe_file.h"
 #include "play/replay.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/log.h"
-#include "app/platform.h"
-#include "app/le_bytes.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "base/le_bytes.h"
 
 const std::array<const char *, HISCORE_TABLE_COUNT> HISCORE_HEADINGS = {
     "Naj. wyniki",

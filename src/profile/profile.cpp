@@ -9,11 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/log.h"
-#include "app/platform.h"
-#include "app/settings.h"
-#include "app/le_bytes.h"
-#include "app/safe_file.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "base/config.h"
+#include "base/le_bytes.h"
+#include "base/safe_file.h"
+#include "media/character.h"
 #include "profile/stats.h"
 
 profile_ptr current_profile;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
+#include "base/controls.h"
 
 inline constexpr int PROFILE_SIZE = 1360;
 inline constexpr int PROFILE_FILE_SIZE = PROFILE_SIZE + int(CONTROLS_STORED_SIZE);  // 1396
@@ -18,7 +18,6 @@ inline constexpr int PROFILE_CHECK_OFFSET = 40;
 inline constexpr const char *PROFILE_MAGIC = "SKP140";
 inline constexpr const char *PROFILE_ROOT = "profiles/";
 inline constexpr const char *GUEST_PROFILE = "guest";
-inline constexpr const char *DEFAULT_CHARACTER = "hopster_the_hopper";
 inline constexpr int PROFILE_NAME_MAX = 30;  // typed names; the field holds 34 bytes
 inline constexpr int BEST_REPLAY_SLOTS = 32;
 inline constexpr int BEST_REPLAY_NAME_SIZE = 32;

@@ -9,7 +9,7 @@
 
 #include "app/settings.h"
 #include "profile/hiscore.h"
-#include "app/le_bytes.h"
+#include "base/le_bytes.h"
 #include "support/work_dir.h"
 
 namespace fs = std::filesystem;

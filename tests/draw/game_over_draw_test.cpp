@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data_password.h"
-#include "app/display.h"
+#include "base/data_password.h"
+#include "base/display.h"
 #include "app/startup.h"
 #include "media/data_index.h"
 #include "support/game_datafile.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_password.h"
+#include "base/data_password.h"
 #include "app/startup.h"
-#include "app/timing.h"
+#include "base/timing.h"
 #include "game/new_game.h"
 #include "support/game_datafile.h"
 #include "play/play_screen.h"

@@ -362,8 +362,7 @@ void pack_character(const std::string &name, const std::string &manifest) {
   write_text("stage/manifest", manifest);
   fs::create_directories("characters/" + name);
   write_text("characters/" + name + "/" + name + ".txt", "[datafile] " + name + ".dat\n");
-  const std::string packer =
-      fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools/pack_datafile.sh";
+  const std::string packer = std::string(SKYHOP_SOURCE_DIR) + "/tools/pack_datafile.sh";
   RunResult r = run_program(packer, {"/usr/bin/dat", "/usr/bin/oggenc", "stage",
                                      fs::absolute("characters/" + name + "/" + name + ".dat").string()},
                             "");

@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "support/game_datafile.h"
-#include "app/data_password.h"
-#include "app/startup.h"
+#include "base/data_password.h"
 #include "media/data_index.h"
 #include "build_config.h"
 

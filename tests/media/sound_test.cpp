@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/data_password.h"
+#include "base/data_password.h"
 #include "media/media_support.h"
 #include "media/sound.h"
 #include "support/game_run.h"
@@ -84,8 +84,8 @@ TEST_F(Effects, ObjectThatIsNotOggLeavesOnlyItsSlotEmpty) {
   }
   write_text("stage/manifest", manifest);
   fs::create_directories("data");
-  // The packer the build uses, found beside this source file.
-  const std::string packer = fs::path(__FILE__).parent_path().parent_path().parent_path() / "tools/pack_datafile.sh";
+  // The packer the build uses.
+  const std::string packer = std::string(SKYHOP_SOURCE_DIR) + "/tools/pack_datafile.sh";
   RunResult r = run_program(packer,
                             {"/usr/bin/dat", "/usr/bin/oggenc", "stage", fs::absolute("data/sfx13.dat").string(),
                              data_password()},

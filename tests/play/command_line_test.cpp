@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "game/game_state.h"
 #include "play/check_run.h"
 #include "profile/profile.h"

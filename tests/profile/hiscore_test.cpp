@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "profile/hiscore.h"
-#include "app/le_bytes.h"
+#include "base/le_bytes.h"
 #include "support/work_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <regex>
 #include <string>
 
-#include "app/settings.h"
-#include "app/le_bytes.h"
+#include "base/config.h"
+#include "base/le_bytes.h"
 #include "profile/profile.h"
 #include "profile/stats.h"
 #include "support/work_dir.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/data_password.h"
-#include "app/startup.h"
+#include "base/data_password.h"
+#include "media/data_index.h"
 
 inline DATAFILE *load_game_datafile(const std::string &name = MAIN_DATAFILE,
                                     const char *password = data_password()) {

@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "app/controls.h"
-#include "app/display.h"
-#include "app/input.h"
-#include "app/log.h"
-#include "app/timing.h"
-#include "play/screen_fades.h"
+#include "base/controls.h"
+#include "base/display.h"
+#include "base/input.h"
+#include "base/log.h"
+#include "base/timing.h"
+#include "base/screen_fades.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 

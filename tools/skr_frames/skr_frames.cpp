@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include "app/data_password.h"
-#include "app/timing.h"
+#include "base/data_password.h"
+#include "base/timing.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "media/character.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "game/random.h"
 #include "play/replay.h"
 #include "play/replay_recorder.h"

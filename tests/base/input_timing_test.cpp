@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "app/display.h"
-#include "app/log.h"
-#include "app/timing.h"
+#include "base/display.h"
+#include "base/log.h"
+#include "base/timing.h"
 #include "support/game_run.h"
 #include "support/work_dir.h"
 

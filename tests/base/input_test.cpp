@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "app/controls.h"
-#include "app/input.h"
-#include "app/log.h"
+#include "base/controls.h"
+#include "base/input.h"
+#include "base/log.h"
 #include "support/game_run.h"
 #include "support/work_dir.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/controls.h"
+#include "base/controls.h"
 
 // Action bits for stick up, down, left, right, then buttons 1 to 32. Only the low byte counts.
 enum { JOY_UP = 0, JOY_DOWN = 1, JOY_LEFT = 2, JOY_RIGHT = 3, JOY_BUTTON_1 = 4 };

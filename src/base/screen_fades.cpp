@@ -1,9 +1,9 @@
-#include "play/screen_fades.h"
+#include "base/screen_fades.h"
 
 #include <allegro.h>
 
-#include "app/display.h"
-#include "app/timing.h"
+#include "base/display.h"
+#include "base/timing.h"
 
 namespace {
 

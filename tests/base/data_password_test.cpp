@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/data_password.h"
+#include "base/data_password.h"
 #include "build_config.h"
 #include "support/game_run.h"
 

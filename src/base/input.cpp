@@ -1,11 +1,11 @@
-#include "app/input.h"
+#include "base/input.h"
 
 #include <allegro.h>
 
 #include <cstdio>
 #include <strings.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 std::array<int32_t, JOY_MAP_SIZE> joy_map{};
 bool joystick_present = false;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/game_run.h"
 #include "support/work_dir.h"
 

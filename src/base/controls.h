@@ -5,17 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Action bits of input_flags. 0x80 is never produced by input: the replay stream uses it as its
-// end mark.
-enum : uint8_t {
-  ACT_LEFT = 0x01,
-  ACT_RIGHT = 0x02,
-  ACT_UP = 0x04,
-  ACT_DOWN = 0x08,
-  ACT_JUMP = 0x10,
-  ACT_SELECT = 0x20,
-  ACT_PAUSE = 0x40,
-};
+#include "game/input_flags.h"
 
 struct controls {
   int32_t use_joystick;  // 1: the joystick is read as well as the keyboard

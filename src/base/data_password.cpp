@@ -1,4 +1,4 @@
-#include "app/data_password.h"
+#include "base/data_password.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "app/display.h"
+#include "base/display.h"
 
 #include <allegro.h>
 
 #include <string>
 
-#include "app/log.h"
-#include "app/platform.h"
-#include "app/timing.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "base/timing.h"
 
 BITMAP *back_buffer = nullptr;
 int is_windowed = -1;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/display.h"
-#include "app/timing.h"
-#include "play/screen_fades.h"
+#include "base/display.h"
+#include "base/timing.h"
+#include "base/screen_fades.h"
 
 namespace {
 
