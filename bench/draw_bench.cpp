@@ -15,13 +15,13 @@
 
 #include "base/data_password.h"
 #include "base/display.h"
+#include "base/frame_driver.h"
 #include "base/platform.h"
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "media/character.h"
 #include "media/png.h"
 #include "play/play_screen.h"
-#include "base/screen_fades.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <allegro.h>
 
 #include "base/display.h"
-#include "base/timing.h"
+#include "base/frame_driver.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ void fade_frame(BITMAP *picture, int black_level) {
 }
 
 }  // namespace
-
-void present(BITMAP *bitmap) {
-  acquire_screen();
-  blit(bitmap, screen, 0, 0, 0, 0, W, H);
-  release_screen();
-}
 
 void fade_out_screen(int step) {
   if (step < 1) step = 1;  // a zero step would never end

@@ -1,11 +1,8 @@
-// Putting the composed picture on the screen, and the fades through black between screens.
-// (The library's own fade_in/fade_out are palette fades; these work on 16-bit pictures.)
+// The fades through black between screens, presented through the frame driver. (The library's
+// own fade_in/fade_out are palette fades; these work on 16-bit pictures.)
 #pragma once
 
 struct BITMAP;
-
-// Copies the whole 640x480 bitmap to the screen at (0, 0) with one blit.
-void present(BITMAP *bitmap);
 
 // Fades the current screen picture to black, one step of the level per tick (step 16 takes 16
 // ticks, 255 one tick), composing in back_buffer; the screen ends black.

@@ -8,14 +8,6 @@ std::atomic<int> sim_counter{0};
 std::atomic<int> has_focus{1};
 int last_focus = 1;
 
-namespace {
-
-void rest_zero() { rest(0); }
-
-yield_function tick_yield = rest_zero;
-
-}  // namespace
-
 void tick_callback() { ticks.fetch_add(1, std::memory_order_relaxed); }
 END_OF_FUNCTION(tick_callback)
 
@@ -39,17 +31,9 @@ bool install_timers() {
   return true;
 }
 
-void begin_frame() { ticks = 0; }
-
-void wait_tick() {
-  while (ticks.load() <= 0) tick_yield();
-}
-
 focus_change take_focus_change() {
   const int now = has_focus.load();
   if (now == last_focus) return FOCUS_SAME;
   last_focus = now;
   return now ? FOCUS_REGAINED : FOCUS_LOST;
 }
-
-void set_tick_yield(yield_function yield) { tick_yield = yield ? yield : rest_zero; }

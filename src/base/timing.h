@@ -25,18 +25,8 @@ void statistics_callback();
 void focus_in_callback();
 void focus_out_callback();
 
-// Frame pacing for screens outside the play loop: begin_frame() before drawing, wait_tick()
-// after presenting; the frame then lasts at least one tick.
-void begin_frame();
-void wait_tick();
-
 // Screens that play music look once per frame whether the focus changed since they last acted:
 // FOCUS_LOST (stop the music), FOCUS_REGAINED (start it again from its beginning) or
 // FOCUS_SAME. A change is reported once: last_focus takes the new value.
 enum focus_change { FOCUS_SAME = 0, FOCUS_LOST = 1, FOCUS_REGAINED = 2 };
 focus_change take_focus_change();
-
-// How wait_tick() gives the processor away while ticks is 0. The default is the library's
-// zero-length rest; tests without a timer install a function that advances ticks themselves.
-using yield_function = void (*)();
-void set_tick_yield(yield_function yield);  // nullptr restores the default

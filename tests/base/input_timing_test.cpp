@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/display.h"
+#include "base/frame_driver.h"
 #include "base/log.h"
 #include "base/timing.h"
 #include "support/game_run.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int yields = 0;
-void one_tick_per_yield() {
+void one_tick_per_yield(void *) {
   yields++;
   tick_callback();
 }
@@ -42,7 +43,9 @@ TEST(Timing, CallbacksAdvanceAndResetTheSharedCounters) {
 }
 
 TEST(Timing, WaitTickYieldsUntilATickHasPassed) {
-  set_tick_yield(one_tick_per_yield);
+  frame_driver d;
+  d.yield = one_tick_per_yield;
+  install_frame_driver(d);
   yields = 0;
   begin_frame();
   wait_tick();
@@ -52,7 +55,7 @@ TEST(Timing, WaitTickYieldsUntilATickHasPassed) {
   ticks = 3;
   wait_tick();
   EXPECT_EQ(yields, 1);
-  set_tick_yield(nullptr);
+  restore_frame_driver();
 }
 
 TEST(Timing, FocusChangesAreReportedOnceEach) {

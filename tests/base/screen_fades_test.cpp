@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "base/display.h"
-#include "base/timing.h"
+#include "base/frame_driver.h"
 #include "base/screen_fades.h"
+#include "base/timing.h"
 
 namespace {
 
 // A memory bitmap stands in for the screen; every yield of wait_tick is one timer tick and
 // records how bright the screen is at that moment.
 std::vector<int> brightness;
-void tick_and_look() {
+void tick_and_look(void *) {
   brightness.push_back(getg(getpixel(screen, 100, 100)));
   tick_callback();
 }
@@ -29,10 +30,12 @@ class FadeOnMemoryScreen : public ::testing::Test {
     picture_ = create_bitmap(640, 480);
     clear_to_color(picture_, makecol(200, 200, 200));
     brightness.clear();
-    set_tick_yield(tick_and_look);
+    frame_driver d;
+    d.yield = tick_and_look;
+    install_frame_driver(d);
   }
   void TearDown() override {
-    set_tick_yield(nullptr);
+    restore_frame_driver();
     destroy_bitmap(picture_);
     destroy_bitmap(back_buffer);
     destroy_bitmap(screen);

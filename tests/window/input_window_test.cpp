@@ -17,6 +17,7 @@
 #include "base/input.h"
 #include "base/log.h"
 #include "base/timing.h"
+#include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
