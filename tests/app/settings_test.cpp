@@ -127,6 +127,21 @@ TEST_F(Settings, RecordFieldsSitAtTheirOffsets) {
   EXPECT_EQ(back.check, 0xA1B2C3D4u);
 }
 
+// The check of two fixed records, computed once. Every stored skyhop.cfg depends on the value
+// staying exactly as it is: a changed constant would reset every player's settings.
+TEST_F(Settings, CheckOfFixedRecordsNeverChanges) {
+  config cfg;
+  config_defaults(cfg);
+  cfg.com_file_size = 4096;
+  EXPECT_EQ(config_check(cfg), 0x2d0f3055u) << "the defaults";
+  cfg.stars = 2, cfg.rejump = 0, cfg.fullscreen = -1, cfg.floor_shrink = 3, cfg.floor_size = 4;
+  cfg.start_speed = 0, cfg.speed_increase = 2, cfg.gravity = 2, cfg.music_volume = 7;
+  cfg.sound_volume = 255, cfg.com_file_size = -9;
+  std::snprintf(cfg.date_text_2, sizeof cfg.date_text_2, "%s", "\xe9t\xe9");
+  cfg.web_address[255] = 'w';
+  EXPECT_EQ(config_check(cfg), 0x581970e3u) << "every covered field changed";
+}
+
 // Every byte of the record, flipped on its own: the check must notice exactly the bytes it
 // guards. check, replay_sort, last_profile and times_started stay free for the game to change.
 TEST_F(Settings, CheckGuardsEveryByteButTheFreeFields) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -16,7 +17,7 @@
 namespace {
 
 replay_ptr claimed_replay() {
-  replay_ptr r(replay_create(5));
+  replay_ptr r(replay_create(9));
   std::strcpy(r->name, "Ola");
   std::strcpy(r->date, " 7 Mar 2009");
   std::strcpy(r->comment, "first try");
@@ -24,9 +25,10 @@ replay_ptr claimed_replay() {
   r->ccc[0] = 12, r->ccc[1] = 25;
   r->js[0] = 3, r->js[2] = 2;
   r->floor_shrink = 1, r->floor_size = 2, r->start_speed = 4, r->speed_increase = 0, r->gravity = 1, r->rejump = 1;
-  // Entries: (0,3) (jump) (jump+left) (right) (end mark)
-  const uint8_t flags[] = {0, 0x10, 0x11, 0x02, 0x80};
-  for (int i = 0; i < 5; i++) r->entries[i] = {flags[i], i};
+  // Entries: (0,3) (jump) (jump+left) (right) (left) (jump) (none) (jump) (end mark): each key has
+  // its own number of presses (left 2, right 1, jump 3), so no two report lines can trade places.
+  const uint8_t flags[] = {0, 0x10, 0x11, 0x02, 0x01, 0x10, 0x00, 0x10, 0x80};
+  for (int i = 0; i < 9; i++) r->entries[i] = {flags[i], i};
   r->sample_count = 2;
   r->clk[0] = 50.004f, r->qpc[0] = 49.996f, r->tme[0] = 50, r->dns[0] = 0, r->flr[0] = 12.9f;
   r->clk[1] = -0.05f, r->qpc[1] = 123.456f, r->tme[1] = 7.5f, r->dns[1] = 51.25f, r->flr[1] = 30;
@@ -58,7 +60,7 @@ const char *COMBOS =
     "    <combos>\n      <combo start=\"3\" end=\"10\">7</combo>\n      <combo start=\"15\" end=\"26\">11</combo>\n"
     "    </combos>\n";
 const char *JUMPS = "    <jumps>\n      <sequence dist=\"1\" start=\"0\">3</sequence>\n    </jumps>\n";
-const char *KEYS = "  <keys>\n    <left>1</left>\n    <right>1</right>\n    <jump>1</jump>\n  </keys>\n";
+const char *KEYS = "  <keys>\n    <left>2</left>\n    <right>1</right>\n    <jump>3</jump>\n  </keys>\n";
 const char *SAMPLES =
     "  <sd>\n    <entry clk=\"50.00\" qpc=\"50.00\" tme=\"50.00\" dns=\"0.00\" flr=\"12\" />\n"
     "    <entry clk=\"-0.05\" qpc=\"123.46\" tme=\"7.50\" dns=\"51.25\" flr=\"30\" />\n  </sd>\n";
@@ -182,6 +184,58 @@ TEST(CheckReport, UnfinishedGameIsAMismatch) {
   EXPECT_EQ(build_check_report(g.record, {.tiny = true}), std::string(ROOT) + "  <result>mismatch</result>\n" + END);
   const std::string full = build_check_report(g.record, {});
   EXPECT_EQ(full, std::string(ROOT) + BODY + "  </results>\n  <result>mismatch</result>\n" + END);
+}
+
+// A sample's floor is stored as a float any file can fill with any bit pattern; the report
+// prints it truncated, with a fixed text for what no integer can hold.
+TEST(CheckReport, SampleFloorTextForAnyValue) {
+  struct case_t {
+    float flr;
+    const char *text;
+  };
+  const case_t cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), "0"},
+      {-std::numeric_limits<float>::quiet_NaN(), "0"},
+      {std::numeric_limits<float>::infinity(), "2147483647"},
+      {-std::numeric_limits<float>::infinity(), "-2147483648"},
+      {3e9f, "2147483647"},
+      {-3e9f, "-2147483648"},
+      {2.99f, "2"},
+      {-0.9f, "0"},
+      {-7.5f, "-7"},
+  };
+  for (const auto &c : cases) {
+    replay_ptr r = claimed_replay();
+    r->sample_count = 1;
+    r->clk[0] = 1, r->qpc[0] = 2, r->tme[0] = 3, r->dns[0] = 4, r->flr[0] = c.flr;
+    check_record record;
+    record.rep = r.get();
+    const std::string report = build_check_report(record, {.samples = true});
+    const std::string line = std::string("  <sd>\n    <entry clk=\"1.00\" qpc=\"2.00\" tme=\"3.00\" dns=\"4.00\" flr=\"") +
+                             c.text + "\" />\n  </sd>\n";
+    EXPECT_NE(report.find(line), std::string::npos) << c.flr << "\n" << report;
+  }
+}
+
+// A file may claim any sample count; the report lists at most the samples a record has.
+TEST(CheckReport, SampleListStopsAtTheRecordsSamples) {
+  struct case_t {
+    int32_t sample_count;
+    std::size_t entries;
+  };
+  const case_t cases[] = {{0, 0},   {1, 1},    {99, 99},        {100, 100},     {101, 100},
+                          {1000, 100}, {INT32_MAX, 100}, {-1, 0}, {INT32_MIN, 0}};
+  for (const auto &c : cases) {
+    replay_ptr r = claimed_replay();
+    r->sample_count = c.sample_count;
+    check_record record;
+    record.rep = r.get();
+    const std::string report = build_check_report(record, {.samples = true});
+    std::size_t entries = 0;
+    for (std::size_t at = report.find("<entry "); at != std::string::npos; at = report.find("<entry ", at + 1))
+      entries++;
+    EXPECT_EQ(entries, c.entries) << c.sample_count;
+  }
 }
 
 TEST(CheckReport, EscapesAndDropsWhatXmlCannotHold) {

@@ -1,6 +1,7 @@
 // The .skr file: byte layout, the integrity value, refusals, the browser's quick look.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,32 @@ TEST(ReplayFile, DateFieldKeepsTheFillerAfterTheDate) {
   march.tm_mday = 17, march.tm_mon = 11, march.tm_year = 126;
   replay_write_date(*r, march);
   EXPECT_EQ(std::string(r->date, 32), std::string("17 Dec 2026\0  SKYHOPPYISGREAT \0Q", 32));
+}
+
+// The month comes from the C library's calendar record; a value outside the year never reaches
+// past the month names.
+TEST(ReplayFile, DateMonthOutsideTheYearReadsAsJanuary) {
+  struct case_t {
+    int month;
+    const char *date;
+  };
+  const case_t cases[] = {{INT_MIN, " 5 Jan 2020"}, {-1, " 5 Jan 2020"}, {0, " 5 Jan 2020"},
+                          {11, " 5 Dec 2020"},     {12, " 5 Jan 2020"}, {INT_MAX, " 5 Jan 2020"}};
+  for (const auto &c : cases) {
+    replay_ptr r(replay_create(1));
+    std::tm day{};
+    day.tm_mday = 5, day.tm_mon = c.month, day.tm_year = 120;
+    replay_write_date(*r, day);
+    EXPECT_EQ(std::string(r->date, 12), std::string(c.date) + '\0') << c.month;
+  }
+}
+
+// The integrity value of two fixed records, computed once. Every stored replay depends on the
+// formula staying exactly as it is: a changed weight or starting value refuses them all.
+TEST(ReplayFile, ChecksumOfFixedRecordsNeverChanges) {
+  replay_ptr fresh(replay_create(0));
+  EXPECT_EQ(replay_checksum(*fresh), 0x0d4a2b3au) << "a new record";
+  EXPECT_EQ(replay_checksum(*sample_replay(12)), 0x0c2fbc1du) << "every field set";
 }
 
 TEST(ReplayFile, SavingWithoutDateKeepsTheDateOfTheFileItReplaces) {

@@ -145,6 +145,16 @@ TEST_F(Profiles, CheckCoversEveryWordButItself) {
   EXPECT_NE(profile_check(w1), profile_check(w2));
 }
 
+// The check of two fixed records, computed once. Every stored profile depends on the digest
+// staying exactly as it is: a changed constant would turn them all away.
+TEST_F(Profiles, CheckOfFixedRecordsNeverChanges) {
+  uint8_t zero[PROFILE_SIZE] = {};
+  EXPECT_EQ(profile_check(zero), 0x63502072u) << "all zero";
+  uint8_t full[PROFILE_SIZE];
+  for (int i = 0; i < PROFILE_SIZE; i++) full[i] = uint8_t(i * 37 + 11);
+  EXPECT_EQ(profile_check(full), 0x53c62684u) << "every byte set";
+}
+
 TEST_F(Profiles, CreateMakesFolderFileStatsAndReplays) {
   live = custom_keys();
   profile_ptr p = profile_create("guest", true, live);
