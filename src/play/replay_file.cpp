@@ -1,9 +1,11 @@
 // The .skr file: a 2212-byte header and 5 bytes per input entry, every field little-endian and
 // written one by one. Files come from strangers, so reading checks sizes before it allocates.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ constexpr std::size_t OFFSET_ENTRY_COUNT = 6;
 constexpr std::size_t OFFSET_SCORE = 74;
 constexpr std::size_t OFFSET_FLOOR = 78;
 constexpr std::size_t OFFSET_COMBO = 82;
-constexpr std::size_t HEADER_THROUGH_SETTINGS = 154;
+constexpr std::size_t HEADER_VALUES_END = OFFSET_COMBO + 4;  // magic, count, name, date, score, floor, combo
 constexpr std::size_t MAX_FILE_SIZE = REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(REPLAY_CAPACITY);
 
 class writer {
@@ -92,18 +94,26 @@ uint32_t float_bits(float v) {
 
 uint32_t odd(uint32_t k) { return 2 * k + 1; }
 
-bool read_whole_file(const std::string &path, std::vector<uint8_t> &out, std::size_t limit) {
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  // A folder opens here but is no file to read: it counts as one that cannot be opened.
+// Reads the first max_bytes of a file (fewer if it is shorter). Only a
+// regular file counts: a folder, a pipe or a device under a replay's name is one that cannot be
+// opened, and opening never waits (a pipe without a writer would otherwise hang the browser).
+bool read_file_start(const std::string &path, std::vector<uint8_t> &out, std::size_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return false;
   }
-  out.resize(limit + 1);
-  std::size_t got = std::fread(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  out.resize(max_bytes);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
   out.resize(got);
   return true;
 }
@@ -262,13 +272,16 @@ int save_replay(const std::string &folder, const std::string &file_name, replay 
 
 replay *load_replay(const std::string &path) {
   std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, bytes, MAX_FILE_SIZE)) return nullptr;
+  // One byte past the largest replay, so a longer file is told from one that fits.
+  if (!read_file_start(path, bytes, MAX_FILE_SIZE + 1)) return nullptr;
   return replay_from_bytes(bytes.data(), bytes.size());
 }
 
 int32_t replay_file_value(const std::string &path, int what) {
   std::vector<uint8_t> header;
-  if (!read_whole_file(path, header, HEADER_THROUGH_SETTINGS)) return 0;
+  // The browser sorts by calling this at every comparison, so only the bytes up to the last
+  // value it can answer are read.
+  if (!read_file_start(path, header, HEADER_VALUES_END)) return 0;
   if (header.size() < 3 || std::memcmp(header.data(), "SKR", 3) != 0) return -1000;
   if (header.size() >= REPLAY_MAGIC_SIZE) {
     if (std::memcmp(header.data(), "SKR001", REPLAY_MAGIC_SIZE) == 0) return -1001;
@@ -277,7 +290,7 @@ int32_t replay_file_value(const std::string &path, int what) {
   if (header.size() < REPLAY_MAGIC_SIZE || std::memcmp(header.data(), REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0)
     return -1000;
   // A short header leaves the fields as a new record has them: zero.
-  header.resize(HEADER_THROUGH_SETTINGS, 0);
+  header.resize(HEADER_VALUES_END, 0);
   const int32_t count = read_i32_at(header.data(), OFFSET_ENTRY_COUNT);
   if (count < 0 || count > REPLAY_CAPACITY) return -1;
   switch (what) {
