@@ -4,26 +4,8 @@
 // content a forger could produce.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
-#include "play/check_run.h"
-#include "play/replay.h"
-
-namespace {
-
-void check_all_ways(replay &r) {
-  check_record record;
-  play_replay_check(r, record);
-  const std::string full = build_check_report(record, {true, true, true, true, false});
-  const std::string tiny = build_check_report(record, {.tiny = true});
-  // Every report is one root element: its text ends with the closing tag.
-  static const std::string end = "</skrcheck_results>\n";
-  if (full.size() < end.size() || full.compare(full.size() - end.size(), end.size(), end) != 0) std::abort();
-  if (tiny.size() < end.size() || tiny.compare(tiny.size() - end.size(), end.size(), end) != 0) std::abort();
-}
-
-}  // namespace
+#include "check_all_ways.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (replay_ptr r{replay_from_bytes(data, size)}) {

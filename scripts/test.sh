@@ -17,12 +17,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/nul
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && env -u DISPLAY ASAN_OPTIONS=detect_leaks=1 ctest -L unit -j "$JOBS" --output-on-failure)
 
-echo "== fuzzing the replay loader and check (short run)"
+echo "== fuzzing the replay loader and check (short run of each entry)"
 cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$JOBS"
-mkdir -p build-fuzz/corpus
-build-fuzz/replay_fuzz -max_total_time=20 -timeout=60 build-fuzz/corpus fuzz/seeds 2>build-fuzz/last-run.txt ||
-  { tail -50 build-fuzz/last-run.txt; exit 1; }
+for target in replay_fuzz replay_fuzz_signed; do
+  mkdir -p "build-fuzz/corpus-$target"
+  build-fuzz/$target -max_total_time=10 -timeout=60 -max_len=102400 "build-fuzz/corpus-$target" fuzz/seeds \
+    2>"build-fuzz/last-run-$target.txt" || { tail -50 "build-fuzz/last-run-$target.txt"; exit 1; }
+done
 
 echo "== window tests under Xvfb"
 display_number=77

@@ -228,7 +228,16 @@ std::string build_check_report(const check_record &record, const report_options 
   return out;
 }
 
+// A caller reads the error line as one line, so the breaks a file name may hold are written as
+// character references; an XML reader still gets the name back as it was.
 std::string check_error_line(const std::string &file_name) {
   const std::string name = file_name_without_folder(file_name);
-  return "<skrcheck_results status=\"error\">" + xml_escape(name.c_str(), name.size()) + "</skrcheck_results>\n";
+  std::string shown;
+  for (const char c : xml_escape(name.c_str(), name.size())) {
+    if (c == '\n') shown += "&#10;";
+    else if (c == '\r') shown += "&#13;";
+    else if (c == '\t') shown += "&#9;";
+    else shown += c;
+  }
+  return "<skrcheck_results status=\"error\">" + shown + "</skrcheck_results>\n";
 }

@@ -61,7 +61,9 @@ int count_mismatches(const game_results &claimed, const game_results &actual);
 // whatever the file held.
 std::string build_check_report(const check_record &record, const report_options &options);
 
-// The line printed for a replay that does not load; `file_name` is shown without its folder.
+// The line printed for a replay that does not load; `file_name` is shown without its folder and
+// escaped as the report's texts are, its tabs and line breaks as character references, so the
+// line stays one line.
 std::string check_error_line(const std::string &file_name);
 
 // `text` (up to `max_size` bytes or its terminator) as XML character data: & < > " ' escaped,

@@ -6,7 +6,7 @@
 #include "game/tick.h"
 #include "play/replay_game.h"
 
-check_run_stats play_replay_check(replay &r, check_record &record) {
+check_run_stats play_replay_check(replay &r, check_record &record, const check_bounds &bounds) {
   record.rep = &r;
   auto g = std::make_unique<game_state>();
   g->options.check_mode = 1;
@@ -38,8 +38,8 @@ check_run_stats play_replay_check(replay &r, check_record &record) {
       stats.died = true;
       break;
     }
-    if (replay_stream_ended(r, driver.index) && ++after_stream > CHECK_TICKS_AFTER_STREAM) break;
-    if (stats.ticks >= CHECK_TICK_LIMIT) break;
+    if (replay_stream_ended(r, driver.index) && ++after_stream > bounds.ticks_after_stream) break;
+    if (stats.ticks >= bounds.tick_limit) break;
   }
   fill_check_record(record, results_of_game(*g));
   record.unfinished = !stats.died;

@@ -15,6 +15,12 @@ inline constexpr int64_t CHECK_TICKS_AFTER_STREAM = 50 * 60 * 2;
 // be (a repeat count alone could ask for years of ticks).
 inline constexpr int64_t CHECK_TICK_LIMIT = int64_t(50) * 60 * 60 * 3;
 
+// The two limits above; a fuzzer, which wants each input to cost milliseconds, sets smaller ones.
+struct check_bounds {
+  int64_t ticks_after_stream = CHECK_TICKS_AFTER_STREAM;
+  int64_t tick_limit = CHECK_TICK_LIMIT;
+};
+
 struct check_run_stats {
   int64_t ticks = 0;
   bool died = false;
@@ -23,7 +29,7 @@ struct check_run_stats {
 // Plays the replay once (playback uses up its repeats) and fills the record with the actual
 // results, the combos and runs and the key presses. A game cut off by the limits above is
 // marked unfinished.
-check_run_stats play_replay_check(replay &r, check_record &record);
+check_run_stats play_replay_check(replay &r, check_record &record, const check_bounds &bounds = {});
 
 // The whole check of a loaded replay: its report.
 std::string check_replay(replay &r, const report_options &options);

@@ -98,14 +98,17 @@ uint32_t odd(uint32_t k) { return 2 * k + 1; }
 // regular file counts: a folder, a pipe or a device under a replay's name is one that cannot be
 // opened, and opening never waits (a pipe without a writer would otherwise hang the browser).
 bool read_file_start(const std::string &path, std::vector<uint8_t> &out, std::size_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  out.resize(max_bytes);
+  // Sized by the file, one byte beyond it to see a file that grew, so a short replay does not
+  // clear the memory of the longest one.
+  const std::size_t size = st.st_size > 0 ? std::size_t(st.st_size) : 0;
+  out.resize(size < max_bytes ? size + 1 : max_bytes);
   std::size_t got = 0;
   while (got < out.size()) {
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);

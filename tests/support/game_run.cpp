@@ -46,13 +46,14 @@ std::map<std::string, long> GameFolder::files() const {
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &working_dir, const std::vector<std::string> &env,
-                      int timeout_seconds) {
+                      int timeout_seconds, int stdin_fd) {
   RunResult result;
   char out_name[] = "/tmp/skyhop-out-XXXXXX";
   char err_name[] = "/tmp/skyhop-err-XXXXXX";
   int out_fd = mkstemp(out_name), err_fd = mkstemp(err_name);
   pid_t pid = fork();
   if (pid == 0) {
+    if (stdin_fd >= 0) dup2(stdin_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
     if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
@@ -92,7 +93,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 }
 
 RunResult run_game(const GameFolder &folder, const std::vector<std::string> &args,
-                   const std::vector<std::string> &env, int timeout_seconds) {
+                   const std::vector<std::string> &env, int timeout_seconds, int stdin_fd) {
   // Started from elsewhere on purpose: the game must find its folder by itself.
-  return run_program(folder.file("skyhop"), args, "/", env, timeout_seconds);
+  return run_program(folder.file("skyhop"), args, "/", env, timeout_seconds, stdin_fd);
 }

@@ -25,12 +25,14 @@ struct RunResult {
 };
 
 // Runs the folder's skyhop with the arguments; env entries "NAME=value" are added, "NAME=" unsets.
+// A program still running at the timeout is killed (exit_code -1). stdin_fd >= 0 becomes its
+// standard input; otherwise it inherits ours.
 RunResult run_game(const GameFolder &folder, const std::vector<std::string> &args,
-                   const std::vector<std::string> &env = {}, int timeout_seconds = 60);
+                   const std::vector<std::string> &env = {}, int timeout_seconds = 60, int stdin_fd = -1);
 
 // Runs any program (e.g. a tool) the same way, in the given working directory.
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &working_dir, const std::vector<std::string> &env = {},
-                      int timeout_seconds = 60);
+                      int timeout_seconds = 60, int stdin_fd = -1);
 
 std::string read_file(const std::string &path);
