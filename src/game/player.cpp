@@ -19,8 +19,8 @@ constexpr double GRAVITY_OFFSET[3] = {-0.2, 0, 0.2};
 }  // namespace
 
 int32_t pan_from_x(double x) {
-  const float f = static_cast<float>(wide(x) / 640);
-  return static_cast<int32_t>(static_cast<ext>(f) * 192 + 32);
+  const float f = static_cast<float>(wide(x) / ext(640));
+  return static_cast<int32_t>(static_cast<ext>(f) * ext(192) + ext(32));
 }
 
 void emit_sound(game_state &g, int32_t source, int32_t id, int32_t pan_rule, int32_t pitch_rule,
@@ -134,8 +134,8 @@ foot_hit foot_test(int px, int py, int qx, int qy, int surface_y, int span_left,
   const int64_t num_u = (surface_y - py) * dx - (span_left - px) * dy;
   const ext t = static_cast<ext>(num_t) / static_cast<ext>(den);
   const ext u = static_cast<ext>(num_u) / static_cast<ext>(den);
-  if (!(u >= 0 && u <= 1 && t >= 0 && t <= 1)) return {};
-  return {true, span_left + static_cast<int>(u * static_cast<ext>(w) + 0.5L)};
+  if (!(u >= ext(0) && u <= ext(1) && t >= ext(0) && t <= ext(1))) return {};
+  return {true, span_left + static_cast<int32_t>(u * static_cast<ext>(w) + ext(0.5))};
 }
 
 }  // namespace

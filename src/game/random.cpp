@@ -1,5 +1,9 @@
 #include "game/random.h"
 
+#include "game/numbers.h"
+
+using rules_math::ext;
+
 void game_srand(game_random &r, uint32_t seed) { r.next = seed; }
 
 int game_rand(game_random &r) {
@@ -9,8 +13,8 @@ int game_rand(game_random &r) {
 
 int effect_random(double &state) {
   // Extended-precision intermediates, rounded to double whenever the state is stored.
-  state = static_cast<double>(static_cast<long double>(state) * static_cast<long double>(1.4294484665));
-  while (state > 65535) state = static_cast<double>(static_cast<long double>(state) - 65535.0L);
-  const long double whole = static_cast<long double>(static_cast<int>(state));
-  return static_cast<int>((static_cast<long double>(state) - whole) * 65535.0L);
+  state = static_cast<double>(ext(state) * ext(1.4294484665));
+  while (state > 65535) state = static_cast<double>(ext(state) - ext(65535.0));
+  const ext whole = ext(static_cast<int>(state));
+  return static_cast<int32_t>((ext(state) - whole) * ext(65535.0));
 }

@@ -31,7 +31,7 @@ void scroll_step(game_state &g, int &y_old) {
   if (push > 0) {
     a = push;
     map.scroll += a;
-    p.y = rules_math::store(rules_math::wide(p.y) + a);
+    p.y = rules_math::store(rules_math::wide(p.y) + rules_math::ext(a));
     y_old += a;
   }
 
@@ -49,7 +49,7 @@ void scroll_step(game_state &g, int &y_old) {
     else if (g.speed_level == 0 && (g.tick_count % 2) != 0) step = 1;
     if (step > 0) {
       map.scroll += step;
-      p.y = rules_math::store(rules_math::wide(p.y) + step);
+      p.y = rules_math::store(rules_math::wide(p.y) + rules_math::ext(step));
       y_old += step;
       a += step;
     }

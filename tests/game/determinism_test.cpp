@@ -109,9 +109,10 @@ TEST(Determinism, ReplayHookSuppliesTheInput) {
   }
 }
 
-TEST(Determinism, OptimisationLevelsAgree) {
+// Also the software extended type against this build's (the hardware's on x86-64).
+TEST(Determinism, OptimisationLevelsAndExtendedTypesAgree) {
   const std::string expected = trace_here();
-  for (const char *build : {"sim_trace_O0", "sim_trace_O2"}) {
+  for (const char *build : {"sim_trace_O0", "sim_trace_O2", "sim_trace_soft"}) {
     const RunResult r = run_program(std::string(SKYHOP_SIM_TRACE_DIR) + "/" + build,
                                     {std::to_string(SEED_TIME), std::to_string(MAX_TICKS)}, ".",
                                     {}, 300);

@@ -1,6 +1,7 @@
 // Plays one bot game and prints a fingerprint of every tick's state, so that builds of the
-// simulation made with different optimisation levels can be compared. Built at -O0 and -O2 by
-// tests/CMakeLists.txt (a .cc file, so the unit-test glob leaves it alone).
+// simulation made with different optimisation levels or extended types can be compared. Built at
+// -O0, -O2 and on the software type by tests/CMakeLists.txt (a .cc file, so the unit-test glob
+// leaves it alone).
 //   sim_trace <seed time> <max ticks>  ->  "<ticks> <fold of the per-tick hashes>"
 #include <cinttypes>
 #include <cstdio>
