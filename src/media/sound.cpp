@@ -7,6 +7,7 @@
 
 #include "base/data_password.h"
 #include "base/log.h"
+#include "base/timing.h"
 #include "media/data_index.h"
 #include "media/ogg.h"
 
@@ -123,6 +124,31 @@ void play_effect(int object, int pan, int frequency) {
 
 void play_menu_move() { play_effect(SFX_MENU_MOVE); }
 void play_menu_select() { play_effect(SFX_MENU_SELECT); }
+
+void menu_music_start() {
+  SAMPLE *music = effects[SFX_MENU_MUSIC];
+  if (check_mode || !music || sound_state.music_volume == 0) return;
+  play_sample(music, sound_state.music_volume, 128, 1000, 1);
+}
+
+void menu_music_stop() {
+  if (effects[SFX_MENU_MUSIC]) stop_sample(effects[SFX_MENU_MUSIC]);
+}
+
+void menu_music_volume(int volume) {
+  if (effects[SFX_MENU_MUSIC]) adjust_sample(effects[SFX_MENU_MUSIC], volume, 128, 1000, 1);
+}
+
+void menu_music_follow_focus() {
+  switch (take_focus_change()) {
+    case FOCUS_LOST: menu_music_stop(); break;
+    case FOCUS_REGAINED:
+      menu_music_stop();
+      menu_music_start();
+      break;
+    case FOCUS_SAME: break;
+  }
+}
 
 SAMPLE *load_sound_file(const char *tag, const char *path) {
   log_msg("   %-12s loading sound %s", tag, path);

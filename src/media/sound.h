@@ -72,6 +72,16 @@ void play_effect(int object, int pan = 128, int frequency = -1);
 void play_menu_move();
 void play_menu_select();
 
+// The menu music: the menu-music slot looped at the music volume, centre pan, normal pitch.
+// Starting does nothing in the replay check, for an empty slot or at music volume 0.
+void menu_music_start();
+void menu_music_stop();
+// Sets the volume of the playing menu music (looped, centre, normal pitch); nothing if silent.
+void menu_music_volume(int volume);
+// Screens that play the menu music stop it when the window loses the focus and start it again
+// from its beginning when the focus comes back.
+void menu_music_follow_focus();
+
 // One character sound file: Ogg Vorbis by its extension, anything else through the library's
 // sample loader. tag is the character-file tag, for the log. Returns the sample or none.
 SAMPLE *load_sound_file(const char *tag, const char *path);

@@ -1,0 +1,71 @@
+// How every screen outside the play loop is built: a state record, a step that takes one tick of
+// input and says whether the screen goes on, and a draw that composes the state into a 640x480
+// bitmap without changing it. run_screen is the one loop that paces, samples, steps, draws and
+// presents; tests call the steps directly with made-up input.
+#pragma once
+
+#include <allegro.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/controls.h"
+
+// One tick of input.
+struct screen_input {
+  uint8_t player = 0;                    // action bits of the game controls
+  uint8_t menu = 0;                      // action bits of the menu controls
+  std::array<uint8_t, KEY_MAX> keys{};   // key state: non-zero while held
+  int typed = -1;                        // waiting key as readkey gives it (scancode << 8 | ascii), -1: none
+
+  bool held(int scancode) const { return scancode > 0 && scancode < KEY_MAX && keys[scancode]; }
+  // Any action but pause on either record.
+  bool any_action() const { return ((player | menu) & 0xBF) != 0; }
+};
+
+// Which records a screen samples. Menus read the game controls for the joystick only, since the
+// player's own bindings never drive a menu; the menu controls read keyboard and joystick.
+struct input_sources {
+  controls *player = nullptr;
+  int player_joystick_only = 0;
+  controls *menu = nullptr;
+  bool read_typed = false;  // take one key from the key buffer per tick
+};
+
+// Samples the records, the key state and (when asked) one waiting key.
+screen_input sample_input(const input_sources &sources);
+
+// Forgets every held key in the library's key state, as if all were released.
+void clear_key_state();
+
+// What a step asks of the loop after it ran.
+enum class screen_next {
+  go_on,          // draw, present, wait for the next tick
+  go_on_unpaced,  // draw and present without waiting (Tab + left Shift in menus)
+  clear_keys,     // forget the held keys, then as go_on
+  done,           // leave the loop without drawing again
+};
+
+// The loop every screen runs in: each tick sample, step, and unless done draw into back_buffer,
+// present and wait for the timer.
+void run_screen(const input_sources &sources, const std::function<screen_next(const screen_input &)> &step,
+                const std::function<void(BITMAP *)> &draw);
+
+// ---- Small drawing helpers shared by the screens ----------------------------------------------
+
+// Blending level of the darkening laid over a screen before a notice or a popup.
+inline constexpr int DIM_LEVEL = 158;
+
+// Lays translucent black at `level` over the whole bitmap.
+void dim_bitmap(BITMAP *bitmap, int level);
+
+// An owned bitmap that destroys itself.
+struct bitmap_deleter {
+  void operator()(BITMAP *b) const { if (b) destroy_bitmap(b); }
+};
+using bitmap_owner = std::unique_ptr<BITMAP, bitmap_deleter>;
+
+// A copy of a picture (640x480 memory bitmap), optionally darkened.
+bitmap_owner copy_picture(BITMAP *picture, int dim_level = 0);
