@@ -4,6 +4,7 @@
 
 #include "base/display.h"
 #include "base/input.h"
+#include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "media/data_index.h"
 #include "media/sound.h"
@@ -33,7 +34,7 @@ bool instructions_step(const screen_input &in) {
 
 void show_instructions(DATAFILE *data, controls &player) {
   draw_instructions(back_buffer, data);
-  const input_sources sources{&player, 0, nullptr, false};
+  const input_sources sources{&player, 0, nullptr};
   // The key that chose the instructions must not close them at once.
   run_screen(sources, [](const screen_input &in) { return in.any_action() ? screen_next::go_on : screen_next::done; },
              [data](BITMAP *buffer) { draw_instructions(buffer, data); });
@@ -82,7 +83,7 @@ void show_credits(DATAFILE *data, int music_volume) {
   draw_credits(back_buffer, data);
   fade_in_screen(back_buffer, FADE_STEP);
   credits_state s = credits_open(music_volume);
-  run_screen({nullptr, 0, nullptr, false},
+  run_screen({nullptr, 0, nullptr},
              [&s](const screen_input &in) { return credits_step(s, in) ? screen_next::done : screen_next::go_on; },
              [data](BITMAP *buffer) { draw_credits(buffer, data); });
   fade_out_screen(FADE_STEP);

@@ -270,7 +270,7 @@ void enter_level(menu_session &s, menu_item *menu) {
 // The key chosen in a capture: the highest code newly down, or Escape. 0 while none.
 int captured_key(const menu_session &s, const screen_input &in) {
   for (int k = KEY_MAX - 1; k > 0; k--)
-    if (in.keys[k] && !s.stale_keys[k]) return k;
+    if (in.held(k) && !s.stale_keys[std::size_t(k)]) return k;
   return 0;
 }
 
@@ -295,8 +295,7 @@ int menu_session_step(menu_session &s, const screen_input &in, screen_next *next
   }
   if (s.capturing) {
     // Keys held when the capture began count only after they were let go.
-    for (int k = 0; k < KEY_MAX; k++)
-      if (!in.keys[k]) s.stale_keys[k] = 0;
+    s.stale_keys &= in.keys.held;
     const int code = captured_key(s, in);
     if (code == 0) return 0;
     if (code != KEY_ESC) *static_cast<int32_t *>(s.capturing->value) = code;
@@ -336,7 +335,7 @@ int menu_session_step(menu_session &s, const screen_input &in, screen_next *next
   if (menu_apply_inside(code, value)) return 0;
   if (code == CMD_BIND_KEY) {
     s.capturing = &menu[menu_selected(menu)];
-    s.stale_keys = in.keys;
+    s.stale_keys = in.keys.held;
     if (next) *next = screen_next::clear_keys;
     return 0;
   }
@@ -390,7 +389,7 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
                 int x, int y, int x_step, const menu_hooks &hooks) {
   menu_session s;
   menu_session_begin(s, menu, style, std::move(background), x, y, x_step);
-  const input_sources sources{&player_controls, 1, &style.menu_controls, false};
+  const input_sources sources{&player_controls, 1, &style.menu_controls};
   int result = 0;
   for (;;) {
     run_screen(

@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -134,7 +135,7 @@ struct menu_session {
   int repeat = 0;
   // Key capture: the item whose key is being chosen, and the keys held when it started.
   menu_item *capturing = nullptr;
-  std::array<uint8_t, KEY_MAX> stale_keys{};
+  std::bitset<tick_keys::SCANCODES> stale_keys;
   // The popup for a code nobody handles.
   bool popup_open = false;
   popup_state popup;

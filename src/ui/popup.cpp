@@ -1,6 +1,7 @@
 #include "ui/popup.h"
 
 #include "base/display.h"
+#include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "base/input.h"
 #include "media/data_index.h"
@@ -65,7 +66,7 @@ int popup(DATAFILE *data, controls &player, controls &menu, const char *title, c
   const bitmap_owner under = copy_picture(back_buffer);
   popup_state s = popup_open(title, text, ask, hint);
   run_screen(
-      {&player, 0, &menu, false},
+      {&player, 0, &menu},
       [&](const screen_input &in) {
         if (!popup_step(s, in)) return screen_next::go_on;
         clear_keybuf();

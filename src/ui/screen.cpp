@@ -4,21 +4,37 @@
 
 #include "base/display.h"
 #include "base/input.h"
-#include "base/screen_fades.h"
+#include "base/frame_driver.h"
 #include "base/timing.h"
 
-screen_input sample_input(const input_sources &sources) {
+uint8_t keyboard_bits(const controls &c, const tick_keys &keys) {
+  uint8_t bits = 0;
+  if (keys.down(c.key_up)) bits |= ACT_UP;
+  if (keys.down(c.key_down)) bits |= ACT_DOWN;
+  if (keys.down(c.key_left)) bits |= ACT_LEFT;
+  if (keys.down(c.key_right)) bits |= ACT_RIGHT;
+  if (keys.down(c.key_jump)) bits |= ACT_JUMP;
+  if (keys.down(c.key_select)) bits |= ACT_SELECT;
+  if (keys.down(c.key_pause)) bits |= ACT_PAUSE;
+  return bits;
+}
+
+screen_input sample_screen_input(const input_sources &sources) {
   screen_input in;
-  if (sources.player) {
-    read_controls(*sources.player, sources.player_joystick_only);
-    in.player = sources.player->input_flags;
-  }
+  controls none{};
+  controls &player = sources.player ? *sources.player : none;
+  in.keys = sample_input(player, sources.player ? sources.player_joystick_only : 1);
+  in.player = player.input_flags;
   if (sources.menu) {
-    read_controls(*sources.menu, 0);
-    in.menu = sources.menu->input_flags;
+    controls &menu = *sources.menu;
+    uint8_t bits = keyboard_bits(menu, in.keys);
+    if (menu.use_joystick) {
+      read_controls(menu, 1);
+      bits |= menu.input_flags;
+    }
+    menu.input_flags = bits;
+    in.menu = bits;
   }
-  for (int k = 0; k < KEY_MAX; k++) in.keys[k] = key[k] ? 1 : 0;
-  if (sources.read_typed && keypressed()) in.typed = readkey();
   return in;
 }
 
@@ -30,7 +46,7 @@ void run_screen(const input_sources &sources, const std::function<screen_next(co
                 const std::function<void(BITMAP *)> &draw) {
   for (;;) {
     begin_frame();
-    const screen_next next = step(sample_input(sources));
+    const screen_next next = step(sample_screen_input(sources));
     if (next == screen_next::done) return;
     if (next == screen_next::clear_keys) clear_key_state();
     draw(back_buffer);

@@ -12,15 +12,16 @@
 #include <memory>
 
 #include "base/controls.h"
+#include "base/frame_driver.h"
 
-// One tick of input.
+// One tick of input: the action bits of both records and the raw keys, as the frame driver
+// sampled them.
 struct screen_input {
-  uint8_t player = 0;                    // action bits of the game controls
-  uint8_t menu = 0;                      // action bits of the menu controls
-  std::array<uint8_t, KEY_MAX> keys{};   // key state: non-zero while held
-  int typed = -1;                        // waiting key as readkey gives it (scancode << 8 | ascii), -1: none
+  uint8_t player = 0;  // action bits of the game controls
+  uint8_t menu = 0;    // action bits of the menu controls
+  tick_keys keys;      // keys held, and the keys typed since the last tick
 
-  bool held(int scancode) const { return scancode > 0 && scancode < KEY_MAX && keys[scancode]; }
+  bool held(int scancode) const { return keys.down(scancode); }
   // Any action but pause on either record.
   bool any_action() const { return ((player | menu) & 0xBF) != 0; }
 };
@@ -31,11 +32,14 @@ struct input_sources {
   controls *player = nullptr;
   int player_joystick_only = 0;
   controls *menu = nullptr;
-  bool read_typed = false;  // take one key from the key buffer per tick
 };
 
-// Samples the records, the key state and (when asked) one waiting key.
-screen_input sample_input(const input_sources &sources);
+// One sample through the frame driver: the game controls and the keys; the menu controls' keys
+// are read from the same sample, so a tick is sampled once.
+screen_input sample_screen_input(const input_sources &sources);
+
+// The bits a controls record's key bindings give for these keys.
+uint8_t keyboard_bits(const controls &c, const tick_keys &keys);
 
 // Forgets every held key in the library's key state, as if all were released.
 void clear_key_state();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/display.h"
+#include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "media/sound.h"
 
@@ -31,17 +32,9 @@ text_entry_state text_entry_open(const char *text, int width, int size, FONT *fo
   return s;
 }
 
-int text_entry_step(text_entry_state &s, const screen_input &in) {
-  if (!s.released) {
-    // The Enter or Space that opened the field must not type into it or close it.
-    if (in.held(KEY_ENTER) || in.held(KEY_SPACE)) return TEXT_ENTRY_GOES_ON;
-    s.released = true;
-    return TEXT_ENTRY_GOES_ON;
-  }
-  s.frame++;
-  if (in.typed < 0) return TEXT_ENTRY_GOES_ON;
-  const int scancode = in.typed >> 8;
-  const char c = static_cast<char>(in.typed & 0xFF);
+int text_entry_key(text_entry_state &s, int typed) {
+  const int scancode = typed >> 8;
+  const char c = static_cast<char>(typed & 0xFF);
   switch (scancode) {
     case KEY_ESC: return TEXT_ENTRY_ESCAPE;
     case KEY_BACKSPACE:
@@ -63,6 +56,21 @@ int text_entry_step(text_entry_state &s, const screen_input &in) {
   return TEXT_ENTRY_GOES_ON;
 }
 
+int text_entry_step(text_entry_state &s, const screen_input &in) {
+  if (!s.released) {
+    // The Enter or Space that opened the field must not type into it or close it.
+    if (in.held(KEY_ENTER) || in.held(KEY_SPACE)) return TEXT_ENTRY_GOES_ON;
+    s.released = true;
+    return TEXT_ENTRY_GOES_ON;
+  }
+  s.frame++;
+  for (int i = 0; i < in.keys.typed_count; i++) {
+    const int r = text_entry_key(s, in.keys.typed[std::size_t(i)]);
+    if (r != TEXT_ENTRY_GOES_ON) return r;
+  }
+  return TEXT_ENTRY_GOES_ON;
+}
+
 void draw_text_entry(const text_entry_state &s, BITMAP *buffer) {
   if (!s.font) return;
   if (s.background >= 0)
@@ -77,7 +85,7 @@ int text_entry(BITMAP *bitmap, char *buffer, int width, int size, FONT *font, in
   clear_keybuf();
   int result = TEXT_ENTRY_GOES_ON;
   run_screen(
-      {&player, 0, nullptr, true},
+      {&player, 0, nullptr},
       [&](const screen_input &in) {
         menu_music_follow_focus();
         result = text_entry_step(s, in);

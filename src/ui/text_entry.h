@@ -30,7 +30,11 @@ struct text_entry_state {
 text_entry_state text_entry_open(const char *text, int width, int size, FONT *font, int x, int y, int colour,
                                  int background);
 
-// One tick: TEXT_ENTRY_GOES_ON, or ENTER, ESCAPE, LEAVE when it ends.
+// One key as readkey gives it (scancode << 8 | ASCII): ENTER, ESCAPE, LEAVE, or GOES_ON after
+// it was typed, taken back (Backspace) or refused.
+int text_entry_key(text_entry_state &s, int typed);
+
+// One tick: the keys typed since the last, in order; TEXT_ENTRY_GOES_ON, or ENTER, ESCAPE, LEAVE when it ends.
 int text_entry_step(text_entry_state &s, const screen_input &in);
 
 // The field with the text and its blinking cursor, over whatever the buffer holds.

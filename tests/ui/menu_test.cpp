@@ -228,12 +228,14 @@ TEST_F(MenuSession, HeldDownMovesAtOnceThenEvery40Ticks) {
 
 TEST_F(MenuSession, InputHeldWhenAMenuOpensWaitsOutOneRepeat) {
   open(tree.main.data());
-  // The Enter that opened the menu is still down: nothing for 40 ticks.
-  int result = 0, t = 0;
-  for (; t < 60 && result == 0; t++) result = tick(menu_bits(ACT_SELECT));
-  EXPECT_EQ(t, 40);
-  EXPECT_EQ(result, 0);  // "Graj" opens its sub-menu inside
-  EXPECT_EQ(s.levels.back(), tree.play.data());
+  // The Enter that opened the menu is still down: it acts again only after 40 ticks.
+  int acted = -1;
+  for (int t = 0; t < 60 && acted < 0; t++) {
+    EXPECT_EQ(tick(menu_bits(ACT_SELECT)), 0);
+    if (s.levels.size() > 1) acted = t;
+  }
+  EXPECT_EQ(acted, 40);
+  EXPECT_EQ(s.levels.back(), tree.play.data());  // "Graj" opened its sub-menu
 }
 
 TEST_F(MenuSession, EscapeWalksToTheLastItemThenChoosesIt) {

@@ -18,20 +18,22 @@ inline screen_input player_bits(uint8_t bits) {
 }
 inline screen_input key_down(int scancode) {
   screen_input in;
-  in.keys[scancode] = 1;
+  in.keys.held.set(std::size_t(scancode));
   return in;
 }
 // A key waiting in the key buffer, as readkey gives it.
 inline screen_input typed(int scancode, char ascii) {
   screen_input in;
-  in.typed = (scancode << 8) | static_cast<unsigned char>(ascii);
+  in.keys.typed[0] = (scancode << 8) | static_cast<unsigned char>(ascii);
+  in.keys.typed_count = 1;
   return in;
 }
 // Everything either tick holds.
 inline screen_input operator|(screen_input a, const screen_input &b) {
   a.player |= b.player;
   a.menu |= b.menu;
-  for (int k = 0; k < KEY_MAX; k++) a.keys[k] |= b.keys[k];
-  if (b.typed >= 0) a.typed = b.typed;
+  a.keys.held |= b.keys.held;
+  for (int i = 0; i < b.keys.typed_count && a.keys.typed_count < tick_keys::TYPED_LIMIT; i++)
+    a.keys.typed[std::size_t(a.keys.typed_count++)] = b.keys.typed[std::size_t(i)];
   return a;
 }

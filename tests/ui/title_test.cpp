@@ -1,6 +1,7 @@
 // The title screen's tick (greeting, F5, keeping options and settings in step) and the credits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

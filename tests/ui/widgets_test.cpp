@@ -131,13 +131,13 @@ TEST(Scroller, DrawsOnlyInsideItsBox) {
   scroller s;
   scroller_init(s, font, "WWWWWWWWWWWW", 40, 10, 1);
   scroller_step(s, -40);
-  BITMAP *b = create_bitmap(100, 20);
-  clear_to_color(b, makecol(0, 0, 0));
-  scroller_draw(s, b, 10, 5, makecol(255, 255, 255));
+  BITMAP *b = create_bitmap_ex(16, 100, 20);
+  clear_to_color(b, makecol16(0, 0, 0));
+  scroller_draw(s, b, 10, 5, makecol16(255, 255, 255));
   int inside = 0, outside = 0;
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 100; x++) {
-      const bool lit = getpixel(b, x, y) != makecol(0, 0, 0);
+      const bool lit = getpixel(b, x, y) != makecol16(0, 0, 0);
       const bool in_box = x >= 10 && x <= 50 && y >= 5 && y <= 15;
       (in_box ? inside : outside) += lit;
     }
