@@ -25,27 +25,31 @@ hiscore_values hiscore_values_of(const game_outcome &r) {
 }
 
 std::string best_replay_file_name(int slot, const char *profile_name, int32_t value) {
-  char name[BEST_REPLAY_NAME_SIZE];
-  switch (slot) {
-    case 0: std::snprintf(name, sizeof name, "%s_best_score_%d.skr", profile_name, value); break;
-    case 1: std::snprintf(name, sizeof name, "%s_best_combo_%d.skr", profile_name, value); break;
-    case 2: std::snprintf(name, sizeof name, "%s_best_floor_%d.skr", profile_name, value); break;
-    case 3:
-      std::snprintf(name, sizeof name, "%s_best_lost_combo_%d.skr", profile_name, value);
-      break;
-    case 4:
-      std::snprintf(name, sizeof name, "%s_best_no_combo_%d.skr", profile_name, value);
-      break;
-    default:
-      if (slot >= 5 && slot <= 9) {
-        std::snprintf(name, sizeof name, "%s_best_cc%d_%d.skr", profile_name, slot - 4, value);
-      } else if (slot >= 10 && slot <= 14) {
-        std::snprintf(name, sizeof name, "%s_best_jj%d_%d.skr", profile_name, slot - 9, value);
-      } else {
-        name[0] = 0;
-      }
+  // The category and the value follow the profile name; only the name may give way, so the
+  // extension stays (the browser lists only ".skr" files) and two categories never share a file.
+  char tail[BEST_REPLAY_NAME_SIZE + 16];
+  if (slot == 0) {
+    std::snprintf(tail, sizeof tail, "_best_score_%d.skr", value);
+  } else if (slot == 1) {
+    std::snprintf(tail, sizeof tail, "_best_combo_%d.skr", value);
+  } else if (slot == 2) {
+    std::snprintf(tail, sizeof tail, "_best_floor_%d.skr", value);
+  } else if (slot == 3) {
+    std::snprintf(tail, sizeof tail, "_best_lost_combo_%d.skr", value);
+  } else if (slot == 4) {
+    std::snprintf(tail, sizeof tail, "_best_no_combo_%d.skr", value);
+  } else if (slot >= 5 && slot <= 9) {
+    std::snprintf(tail, sizeof tail, "_best_cc%d_%d.skr", slot - 4, value);
+  } else if (slot >= 10 && slot <= 14) {
+    std::snprintf(tail, sizeof tail, "_best_jj%d_%d.skr", slot - 9, value);
+  } else {
+    return "";
   }
-  return name;
+  const std::size_t room = BEST_REPLAY_NAME_SIZE - 1;  // the slot keeps its terminator
+  const std::size_t tail_size = std::strlen(tail);
+  if (tail_size > room) return "";  // only a negative value is that long; never a raised best
+  const std::size_t name_size = profile_name ? strnlen(profile_name, room - tail_size) : 0;
+  return std::string(profile_name ? profile_name : "", name_size) + tail;
 }
 
 std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &r) {

@@ -30,7 +30,9 @@ struct game_outcome {
 // The fifteen values the high-score tables rank, in table order.
 hiscore_values hiscore_values_of(const game_outcome &r);
 
-// File name of a best replay for a slot (0-14, table order), cut to fit its 32-byte slot.
+// File name of a best replay for a slot (0-14, table order). It fits its 32-byte slot with the
+// terminator by shortening only the profile name, so ".skr" and the category stay whole and every
+// slot names a different file. Empty for a slot outside 0-14 (or a value too long to fit).
 std::string best_replay_file_name(int slot, const char *profile_name, int32_t value);
 
 // A personal best the game raised: the caller deletes the old replay file (if the slot named

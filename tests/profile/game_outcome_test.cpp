@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,10 +124,36 @@ TEST(GameOutcome, HiscoreValuesComeInTableOrder) {
 TEST(GameOutcome, BestReplayNamesFitTheirSlot) {
   EXPECT_EQ(best_replay_file_name(7, "Ola", 77), "Ola_best_cc3_77.skr");
   EXPECT_EQ(best_replay_file_name(14, "Ola", 5), "Ola_best_jj5_5.skr");
-  std::string long_name(30, 'x');
-  std::string cut = best_replay_file_name(3, long_name.c_str(), 123456);
-  EXPECT_EQ(cut.size(), 31u);
-  EXPECT_EQ(cut.substr(0, 30), long_name);
+  EXPECT_EQ(best_replay_file_name(15, "Ola", 5), "");
+  // Only the profile name gives way: the category, the value and the extension stay whole.
+  const struct {
+    int slot;
+    const char *name;
+    int32_t value;
+    const char *expected;
+  } cases[] = {
+      {3, "Aleksandra", 12, "Aleksand_best_lost_combo_12.skr"},
+      {3, "Aleksandra", 7, "Aleksandr_best_lost_combo_7.skr"},
+      {3, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 123456, "xxxx_best_lost_combo_123456.skr"},
+      {0, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 2147483647, "xxxxx_best_score_2147483647.skr"},
+      {3, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 2147483647, "_best_lost_combo_2147483647.skr"},
+      {1, "Ola", 7, "Ola_best_combo_7.skr"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(best_replay_file_name(c.slot, c.name, c.value), c.expected);
+
+  // With every name length and value size, all fifteen slots name different .skr files that fit.
+  for (int length = 0; length <= PROFILE_NAME_MAX; length++) {
+    const std::string name(std::size_t(length), 'n');
+    for (int32_t value : {0, 12, 99999, 2147483647}) {
+      std::set<std::string> seen;
+      for (int slot = 0; slot < 15; slot++) {
+        const std::string file = best_replay_file_name(slot, name.c_str(), value);
+        EXPECT_LE(file.size(), std::size_t(BEST_REPLAY_NAME_SIZE - 1)) << file;
+        EXPECT_EQ(file.substr(file.size() - 4), ".skr") << file;
+        EXPECT_TRUE(seen.insert(file).second) << file;
+      }
+    }
+  }
 }
 
 TEST(GameOutcome, PlayCounters) {
