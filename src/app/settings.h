@@ -11,3 +11,5 @@ void settings_load();
 // Writes current_config and hiscore_tables to skyhop.cfg, replacing it only once the new file
 // is complete. Returns false (and logs "    *** failed") when it could not be written.
 bool settings_save();
+// The same write without the game-over screen's log line (the shutdown logs its own).
+bool settings_write();

@@ -1,96 +1,302 @@
-// Interim start-up: opens the window, shows the loading logo over the loaded datafiles and waits
-// for Escape or the close button. The full start-up sequence and main menu replace it.
-#include "app/startup.h"
-#include "media/data_index.h"
+// Start-up and shutdown: the order in which the game library and every part of the game come up
+// and go down again, the loading screen, and what a failure at each step tells the player.
+#include "app/shell.h"
 
 #include <allegro.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
 
 #include "app/command_line.h"
+#include "app/settings.h"
+#include "base/config.h"
 #include "base/data_password.h"
+#include "base/display.h"
+#include "base/input.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "base/screen_fades.h"
+#include "base/timing.h"
 #include "build_config.h"
-#include "play/check_run.h"
+#include "media/character.h"
+#include "media/data_index.h"
+#include "media/sound.h"
+#include "profile/hiscore.h"
+#include "profile/profile.h"
+#include "profile/rank.h"
+
+game_shell shell;
+int loader_bar_steps = 0;
 
 namespace {
 
-volatile int close_requested = 0;
-void on_close_button() { close_requested = 1; }
-END_OF_FUNCTION(on_close_button)
+constexpr int BAR_LEFT = 108, BAR_RIGHT = 532, BAR_TOP = 400, BAR_BOTTOM = 410;
+constexpr int BAR_CENTRE = 320, BAR_HALF_MAX = 212, BAR_GROWTH = 4;
+constexpr int HOLD_TICKS = 149;       // the hold ends once ticks is above this
+constexpr int HOLD_STEP_TICKS = 10;   // one bar step every 10 ticks...
+constexpr int HOLD_LAST_STEP = 140;   // ...up to here
 
-// The check run: no display, datafiles, sound, profile or characters; the report is the only
-// output. The game library goes down without the shutdown sequence, which would save files.
-int run_replay_check(command_line &cl) {
-  log_msg("Inicjaliz. gracza");
-  log_msg("Running replay.");
-  const std::string report = check_replay(*cl.loaded, cl.report);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-  allegro_exit();
-  return 0;
+int main_objects_loaded = 0;
+
+// Every 16th object of the main datafile, the first included.
+void on_main_object(DATAFILE *) {
+  if (main_objects_loaded % 16 == 0) loader_bar_step();
+  main_objects_loaded++;
+}
+
+void failure(const char *log_line, const char *message) {
+  log_msg("%s", log_line);
+  text_mode_message(message);
+}
+
+int real_ticks() { return ticks.load(); }
+bool real_key_pressed() { return keypressed() != 0; }
+void real_rest() { rest(1); }
+
+// Steps 25-28: the profile folder, the list, the last profile or "guest".
+bool start_profile() {
+  if (!profile_startup(shell.game_controls, loader_bar_step)) return false;
+  return current_profile != nullptr;
+}
+
+// Step 29: the characters, and the one the profile plays with.
+bool start_characters() {
+  log_msg("Szukam dostepnych postaci    ");
+  loader_bar_step();
+  const bool found = scan_characters();
+  bool usable = false;
+  for (int i = 0; found && i < character_count; i++) usable = usable || characters[i].usable;
+  if (!usable) {
+    failure(" *** no characters available",
+            "No characters available.\nPlease reinstall game or add custom characters.\nRefer to readme.txt.");
+    return false;
+  }
+  const int chosen = find_character(current_profile->character_name);
+  character_selected = chosen >= 0 ? chosen : 0;
+  return true;
 }
 
 }  // namespace
 
-int run_game(int argc, char **argv) {
+void draw_loader_bar(BITMAP *bitmap, int n, const char *line) {
+  const int w = std::min(BAR_GROWTH * n, BAR_HALF_MAX);
+  rect(bitmap, BAR_LEFT, BAR_TOP, BAR_RIGHT, BAR_BOTTOM, makecol(150, 150, 150));
+  rectfill(bitmap, BAR_CENTRE - w, BAR_TOP, BAR_CENTRE + w, BAR_BOTTOM, makecol(100, 100, 100));
+  rectfill(bitmap, 0, 420, 639, 430, makecol(255, 255, 255));
+  textout_centre_ex(bitmap, font, line, 320, 420, makecol(150, 150, 150), makecol(255, 255, 255));
+}
+
+void loader_bar_step() {
+  if (check_mode || !screen) return;
+  acquire_screen();
+  draw_loader_bar(screen, loader_bar_steps, last_log_line);
+  release_screen();
+  loader_bar_steps++;
+}
+
+int hold_loading_screen(const loading_hold_clock &clock) {
+  int drawn = 0;
+  int next_mark = HOLD_STEP_TICKS;
+  while (!clock.key_pressed() && clock.now() <= HOLD_TICKS) {
+    // A late timer may pass a mark between two looks; each mark still draws its step.
+    for (const int now = clock.now(); next_mark <= now && next_mark <= HOLD_LAST_STEP; next_mark += HOLD_STEP_TICKS) {
+      loader_bar_step();
+      drawn++;
+    }
+    clock.rest();
+  }
+  return drawn;
+}
+
+bool init_game(int argc, char **argv) {
+  shell.init_ok = 0;
   log_msg("\nINIT GAME");
+  packfile_password(nullptr);
+  char title[32];
+  std::snprintf(title, sizeof title, "Skyhop v%s", APP_VERSION);
+  set_window_title(title);
+
+  character_selected = 0;
+
   command_line cl = read_command_line(argc, argv, profile_file_loads);
   if (!cl.ok) {
-    if (!cl.error_reported) {
-      log_msg("* Failed to initialize the game *");
-      text_mode_message("Failed to initialize the game.");
+    shell.error_reported = cl.error_reported ? 1 : 0;
+    return false;
+  }
+  shell.current_replay = std::move(cl.loaded);
+  shell.replay_name = cl.replay_name;
+  shell.report = cl.report;
+
+  if (!hiscore_tables_create(hiscore_tables)) return false;
+
+  log_msg("Initiating controls");
+  controls_reset(shell.game_controls);
+
+  log_msg("wczyty. config file");
+  settings_load();
+
+  if (cl.mode == launch_mode::profile) {
+    log_msg("Ustaw. ostat profilu");
+    std::memset(current_config.last_profile, 0, sizeof current_config.last_profile);
+    std::snprintf(current_config.last_profile, sizeof current_config.last_profile, "%s",
+                  cl.profile_name.c_str());
+  }
+
+  if (!check_mode) {
+    current_config.times_started++;
+    log_msg("Game started %d times", current_config.times_started);
+
+    if (!set_display(current_config.fullscreen)) return false;
+    log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
+    textout_centre_ex(screen, font, "prosze czek", 320, 220, makecol(180, 180, 180), -1);
+
+    set_color_conversion(COLORCONV_NONE);
+    packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
+    DATAFILE *loader = load_datafile(LOADING_DATAFILE);
+    log_msg("Laduje loadera");
+    if (!loader) {
+      packfile_password(nullptr);
+      failure(" *** failed", "Failed to load loader datafile.");
+      return false;
     }
-    log_msg("Cleaning up Allegro");
-    log_msg("Done...");
-    return 1;
-  }
-  if (cl.mode == launch_mode::check) return run_replay_check(cl);
-  if (cl.mode == launch_mode::replay) current_replay = cl.loaded.release();
+    packfile_password(nullptr);
+    log_msg("Putting BMR Logo on screen");
+    set_palette(static_cast<RGB *>(loader[LOAD_PALETTE].dat));
+    clear_to_color(screen, makecol(255, 255, 255));
+    BITMAP *logo = static_cast<BITMAP *>(loader[LOAD_LOGO].dat);
+    draw_sprite(screen, logo, 320 - logo->w / 2, 200 - logo->h / 2);
+    unload_datafile(loader);
 
-  set_window_title("Skyhop v1.4");
-  set_color_depth(16);
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0 &&
-      set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0) {
-    log_msg(" *** failed to set graphics mode");
-    text_mode_message("Failed to initialize the game.");
-    return 1;
-  }
-  log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
-  set_close_button_callback(on_close_button);
-  install_timer();
-  install_keyboard();
+    set_focus_modes(current_config.fullscreen);
 
-  set_color_conversion(COLORCONV_NONE);
-  packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
-  DATAFILE *loader = load_datafile(LOADING_DATAFILE);
+    std::srand(unsigned(std::time(nullptr)));
+
+    log_msg("Installing timers");
+    loader_bar_step();
+    install_timers();
+    ticks = 0;
+
+    log_msg("Inicjaliza klawiaty");
+    loader_bar_step();
+    install_keyboard();
+
+    log_msg("Instaluj dzwieki");
+    loader_bar_step();
+    // Without a sound card the game runs silent; nothing to tell the player.
+    shell.sound_installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
+
+    log_msg("Instaluje  joystick/gamepad");
+    loader_bar_step();
+    load_joy_map(shell.game_controls);
+
+    log_msg("Reserving memory");
+    loader_bar_step();
+    back_buffer = create_bitmap(640, 480);
+    if (!back_buffer) {
+      failure(" *** failed", "Failed reserve memory screen buffers.");
+      return false;
+    }
+
+    const char *password = data_password();
+    log_msg("Lad. danych ");
+    set_color_conversion(COLORCONV_TOTAL);
+    loader_bar_step();
+    packfile_password(password);
+    main_objects_loaded = 0;
+    shell.main_datafile = load_datafile_callback(MAIN_DATAFILE, on_main_object);
+    if (!shell.main_datafile) {
+      packfile_password(nullptr);
+      failure(" *** failed", "Blad ladowania datafile.");
+      return false;
+    }
+  }
+
   packfile_password(nullptr);
-  log_msg("Laduje loadera");
-  if (!loader) {
-    log_msg(" *** failed");
-    text_mode_message("Failed to load loader datafile.");
-    return 1;
+  log_msg("Inicjaliz. gracza");
+  loader_bar_step();
+  shell.game.reset(new (std::nothrow) game_state{});
+  if (!shell.game) {
+    failure(" *** failed", "Failed to allocate memory for player.");
+    return false;
   }
-  set_palette(static_cast<RGB *>(loader[0].dat));
-  clear_to_color(screen, makecol(255, 255, 255));
-  BITMAP *logo = static_cast<BITMAP *>(loader[1].dat);
-  draw_sprite(screen, logo, 320 - logo->w / 2, 200 - logo->h / 2);
-  unload_datafile(loader);
 
-  set_color_conversion(COLORCONV_TOTAL);
-  packfile_password(data_password());
-  DATAFILE *main_data = load_datafile(MAIN_DATAFILE);
-  packfile_password(nullptr);
-  if (!main_data) {
-    log_msg(" *** failed");
-    text_mode_message("Blad ladowania datafile.");
-    return 1;
+  if (check_mode) {
+    shell.init_ok = 1;
+    return true;
   }
-  textout_centre_ex(screen, font, "Esc", 320, 420, makecol(150, 150, 150), -1);
 
-  while (!close_requested && !key[KEY_ESC]) rest(10);
-  unload_datafile(main_data);
-  log_msg("\nDone...");
-  return 0;
+  RGB *palette = static_cast<RGB *>(shell.main_datafile[DAT_GAME_PALETTE].dat);
+  palette[0].r = palette[0].g = palette[0].b = 0;
+
+  if (!start_profile()) return false;
+  if (!start_characters()) return false;
+
+  set_palette(palette);
+
+  load_effects(loader_bar_step);
+
+  log_msg("Setting menu values");
+  clamp_start_floor(*current_profile);
+
+  log_msg("Cleaning up");
+  loader_bar_step();
+  log_msg(" Witamy w Skyhop ");
+  loader_bar_step();
+
+  hold_loading_screen({real_ticks, real_key_pressed, real_rest});
+
+  shell.game->effect_random_state = std::rand() % 2367;
+
+  fade_out_screen(16);
+  clear_to_color(screen, makecol(0, 0, 0));
+  vsync();
+  clear_keybuf();
+
+  shell.init_ok = 1;
+  return true;
+}
+
+void uninit_game() {
+  log_msg("\nUNINIT");
+  if (shell.init_ok) {
+    log_msg("Saving config");
+    settings_write();
+    if (current_profile) {
+      log_msg("Saving profile '%s'", current_profile->name);
+      store_settings_into_profile(*current_profile);
+      profile_save(*current_profile, shell.game_controls);
+    }
+  }
+  shell.init_ok = 0;
+
+  log_msg("Freeing sound memory");
+  release_effects();
+
+  log_msg("Freeing custom character memory");
+  release_characters();
+
+  log_msg("Unloading datafile");
+  if (shell.main_datafile) unload_datafile(shell.main_datafile);
+  shell.main_datafile = nullptr;
+
+  log_msg("Free buffer memory");
+  if (back_buffer) destroy_bitmap(back_buffer);
+  back_buffer = nullptr;
+
+  log_msg("Free highscore tables");
+  hiscore_tables_free(hiscore_tables);
+
+  log_msg("Free player");
+  shell.game.reset();
+  shell.current_replay.reset();
+
+  if (!shell.library_down) {
+    if (screen) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    log_msg("Exiting Allegro");
+    allegro_exit();
+    shell.library_down = true;
+  }
 }

@@ -316,7 +316,7 @@ void store_settings_into_profile(profile &p) {
   p.stars = current_config.stars;
 }
 
-bool profile_startup(controls &live) {
+bool profile_startup(controls &live, void (*bar_step)()) {
   log_msg("Sprawdzam folder profilu  ");
   if (!is_directory("profiles")) {
     log_msg("  nie istnieje, sprobuj stworzyc  ");
@@ -327,9 +327,11 @@ bool profile_startup(controls &live) {
     }
   }
   log_msg("Sprawdzam dostepne profile ");
+  if (bar_step) bar_step();
   profile_list_rebuild();
 
   log_msg("Laduje profile ");
+  if (bar_step) bar_step();
   std::string last = field_text(current_config.last_profile);
   if (last.empty()) last = GUEST_PROFILE;
   log_msg(" laduje  '%s'", last.c_str());

@@ -135,5 +135,6 @@ void store_settings_into_profile(profile &p);
 
 // The profile part of start-up: makes sure profiles/ exists, rebuilds the list, loads the last
 // profile or falls back to "guest" (creating it if needed), records its name as the last profile
-// and applies its settings. False after showing the failure message.
-bool profile_startup(controls &live);
+// and applies its settings. False after showing the failure message. bar_step, when given, draws
+// a loading-bar step after the list's and the loading's log lines.
+bool profile_startup(controls &live, void (*bar_step)() = nullptr);
