@@ -1,6 +1,8 @@
 #include "game/numbers.h"
 #include "game/rules.h"
 
+using rules_math::FIX_ONE;
+
 void fold_runs(player &p) {
   for (int i = 0; i < 5; ++i) {
     if (p.in_a_row[i] > p.best_in_a_row[i]) p.best_in_a_row[i] = p.in_a_row[i];
@@ -33,8 +35,8 @@ int32_t combo_reward(game_state &g, int32_t floors) {
       const int32_t r1 = effect_random(g.effect_random_state);
       const int32_t r2 = effect_random(g.effect_random_state);
       particle &pt = g.particles[slot];
-      pt.vy = -(((r1 % 500) + 500) * 65536) / 100;
-      pt.vx = (((r2 % 1000) - 500) * 65536 * (level - 2)) / 100;
+      pt.vy = -(((r1 % 500) + 500) * FIX_ONE) / 100;
+      pt.vx = (((r2 % 1000) - 500) * FIX_ONE * (level - 2)) / 100;
     }
   }
   g.banner_image = level;
@@ -122,7 +124,7 @@ void milestone_step(game_state &g) {
       // The speed is drawn for every star of the fountain, also when the pool was full, so
       // that later cosmetic draws (pitches, tiles, tips) stay in step.
       const int32_t r2 = effect_random(g.effect_random_state);
-      if (slot >= 0) g.particles[slot].vy = -((r2 % 200) * 65536) / 10;
+      if (slot >= 0) g.particles[slot].vy = -((r2 % 200) * FIX_ONE) / 10;
     }
   }
   g.next_milestone += g.next_milestone <= 999 ? 50 : 500;
@@ -143,11 +145,11 @@ int spawn_particle(game_state &g, int x, int y) {
     const int32_t r1 = effect_random(g.effect_random_state);
     const int32_t r2 = effect_random(g.effect_random_state);
     const int32_t r3 = effect_random(g.effect_random_state);
-    pt.x = x * 65536;
-    pt.y = y * 65536;
-    pt.vx = (((r1 % 50) - 25) * 65536) / 10;
+    pt.x = x * FIX_ONE;
+    pt.y = y * FIX_ONE;
+    pt.vx = (((r1 % 50) - 25) * FIX_ONE) / 10;
     pt.life = 255;
-    pt.vy = (((r2 % 50) - 25) * 65536) / 50;
+    pt.vy = (((r2 % 50) - 25) * FIX_ONE) / 50;
     pt.frame = r3 % 8;
     return i;
   }

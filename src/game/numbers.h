@@ -23,4 +23,9 @@ inline double store(ext v) { return static_cast<double>(v); }
 // Conversion to an integer truncates toward zero.
 inline int32_t trunc_int(double v) { return static_cast<int32_t>(v); }
 
+// 16.16 fixed point (the banner's scale, particle positions and speeds, angles of 256.0 a turn):
+// the value 1.0, and a value given as a double rounded to the nearest step.
+inline constexpr int32_t FIX_ONE = 65536;
+constexpr int32_t fixed(double v) { return static_cast<int32_t>(v * FIX_ONE + (v < 0 ? -0.5 : 0.5)); }
+
 }  // namespace rules_math

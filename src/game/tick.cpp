@@ -3,6 +3,16 @@
 #include "game/numbers.h"
 #include "game/rules.h"
 
+namespace {
+
+// The combo banner zooms in by 0.05 a tick and out by 0.1; a somersault turns 8/256 of a turn.
+constexpr int32_t BANNER_ZOOM_IN = rules_math::fixed(0.05);
+constexpr int32_t BANNER_ZOOM_OUT = rules_math::fixed(0.1);
+constexpr uint32_t SPIN_STEP = uint32_t(rules_math::fixed(8.0));
+static_assert(BANNER_ZOOM_IN == 3277 && BANNER_ZOOM_OUT == 6554 && SPIN_STEP == 0x80000u);
+
+}  // namespace
+
 void simulation_tick(game_state &g, uint8_t flags) {
   g.events = tick_events{};
   player &p = g.player;
@@ -18,7 +28,7 @@ void simulation_tick(game_state &g, uint8_t flags) {
   scroll_step(g, y_old);
   collide_floors(g, x_old, y_old);
   // The angle wraps around whole turns; a somersault can outlast the int range after death.
-  if (p.spinning) p.spin_angle = static_cast<int32_t>(static_cast<uint32_t>(p.spin_angle) + 0x80000u);
+  if (p.spinning) p.spin_angle = static_cast<int32_t>(static_cast<uint32_t>(p.spin_angle) + SPIN_STEP);
   combo_timer_step(g);
   if (p.state == on_floor) floor_check(g);
   death_step(g);
@@ -34,8 +44,8 @@ void begin_loop_iteration(game_state &g) {
 
 void animation_step(game_state &g, bool advance_anim_counter) {
   if (g.banner_timer != 0) {
-    if (g.banner_timer > 60) g.banner_scale += 3277;
-    if (g.banner_timer < 10) g.banner_scale -= 6554;
+    if (g.banner_timer > 60) g.banner_scale += BANNER_ZOOM_IN;
+    if (g.banner_timer < 10) g.banner_scale -= BANNER_ZOOM_OUT;
     g.banner_timer -= 1;
   }
   player &p = g.player;
