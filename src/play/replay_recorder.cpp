@@ -7,7 +7,7 @@
 
 #include "game/new_game.h"
 #include "game/random.h"
-#include "game/tick.h"
+#include "play/play_session.h"
 #include "play/replay_game.h"
 
 namespace {
@@ -41,6 +41,13 @@ uint32_t start_time_for_seed(int32_t seed) {
   }
 }
 
+// The clocks of the timing samples run at exactly real time, 20 ms a tick, so a script always
+// gives the same replay.
+timing_clocks exact_clocks(const play_session &s) {
+  const int64_t ms = 20 * s.ticks;
+  return timing_clocks{ms, ms, 1000, ms / 1000};
+}
+
 }  // namespace
 
 bool parse_input_script(std::istream &in, std::vector<input_run> &runs, std::string &error) {
@@ -66,7 +73,7 @@ recorded_game record_live_game(int32_t seed, const game_settings &settings, cons
                                const live_input &input, int64_t ticks_after_input) {
   recorded_game out;
   if (seed < 0 || seed > GAME_RAND_MAX) return out;
-  auto g = std::make_unique<game_state>();
+  play_session session(play_mode::live);
   new_game_setup setup;
   setup.custom_game = is_classic(settings) ? 0 : 1;
   setup.custom_settings = settings;
@@ -82,42 +89,27 @@ recorded_game record_live_game(int32_t seed, const game_settings &settings, cons
     auto &c = *static_cast<context *>(user);
     return replay_start_recording(*c.rec, game, c.name->empty() ? nullptr : c.name->c_str());
   };
-  if (!new_game_rules(*g, setup, hooks)) return out;
-  replay_driver driver{out.rec.get(), true, 0};
-  attach_replay(*g, driver);
-
-  // The play loop around the ticks, as a live game runs it.
-  clear_timing_samples(*out.rec);
-  timing_window window;
-  timing_clocks clocks{0, 0, 1000, 0};
-  uint32_t iterations = 0;
-  start_play(*g, true);
-  open_timing_window(window, clocks, -1);
+  if (!new_game_rules(*session.game, setup, hooks)) return out;
+  session.clocks = exact_clocks;
+  session.start(out.rec.get());
 
   bool input_over = false;
   int64_t after_input = 0;
   for (;;) {
     uint8_t flags = 0;
-    if (!input_over && !input(*g, flags)) {
+    if (!input_over && !input(*session.game, flags)) {
       input_over = true;
       flags = 0;
     }
-    if (input_over && ++after_input > ticks_after_input) return out;  // not ended
-    iterations++;
-    window.ticks++;
-    window.music_ticks++;
-    clocks.clock_ms += 20;
-    clocks.counter += 20;
-    clocks.seconds = clocks.clock_ms / 1000;
-    if (g->map.scroll > 100 && g->player.death_timer == 0 && window.ticks == 1000)
-      take_timing_sample(*out.rec, window, g->player.floor, clocks);
-    const loop_step_result step = run_loop_iteration(*g, flags, iterations % 10 == 0);
-    out.ticks++;
-    if (step.death_timer_after_tick > 100) break;
+    if (input_over && ++after_input > ticks_after_input) break;
+    if (session.step(flags).over) {
+      replay_store_results(*out.rec, *session.game);
+      out.rec->entry_count = session.driver.index + 2;
+      out.ended = true;
+      break;
+    }
   }
-  replay_store_results(*out.rec, *g);
-  out.rec->entry_count = driver.index + 2;
-  out.ended = true;
+  out.ticks = session.ticks;
   return out;
 }
 

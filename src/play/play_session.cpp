@@ -1,0 +1,76 @@
+#include "play/play_session.h"
+
+#include "game/tick.h"
+#include "play/check.h"
+#include "profile/game_outcome.h"
+
+void deliver_tick_events(const tick_events &ev, const play_event_sink &sink) {
+  if (sink.check) {
+    for (int32_t i = 0; i < ev.combo_count; i++) {
+      const combo_report &c = ev.combos[std::size_t(i)];
+      check_add_combo(*sink.check, c.start_floor, c.end_floor, c.floors);
+    }
+    for (int32_t i = 0; i < ev.run_count; i++) {
+      const run_report &r = ev.runs[std::size_t(i)];
+      check_add_sequence(*sink.check, r.start_floor, r.step, r.count);
+    }
+  }
+  if (sink.counters) {
+    for (int32_t i = 0; i < ev.jumps; i++) profile_count_jump(*sink.counters);
+    for (int32_t i = 0; i < ev.rating_count; i++) profile_count_combo(*sink.counters, ev.rating_levels[std::size_t(i)]);
+  }
+  if (sink.sound)
+    for (int32_t i = 0; i < ev.sound_count; i++) sink.sound(sink.sound_user, ev.sounds[std::size_t(i)]);
+}
+
+namespace {
+
+timing_clocks clocks_now(const play_session &s) { return s.clocks ? s.clocks(s) : read_timing_clocks(); }
+
+// The animation counter moves on every 10th value of the pace counter.
+bool pace_step(play_session &s) {
+  if (!s.pace) return s.ticks % 10 == 0;
+  return (s.pace->fetch_add(1, std::memory_order_relaxed) + 1) % 10 == 0;
+}
+
+}  // namespace
+
+play_session::play_session(play_mode m) : mode(m), game(std::make_unique<game_state>()) {
+  game->options.check_mode = mode == play_mode::check ? 1 : 0;
+}
+
+void play_session::start(replay *rec) {
+  driver = replay_driver{rec, mode == play_mode::live, 0};
+  attach_replay(*game, driver);
+  ticks = 0;
+  ticks_after_stream = 0;
+  if (mode == play_mode::live && rec) clear_timing_samples(*rec);
+  start_play(*game, pace ? pace->load(std::memory_order_relaxed) % 10 == 0 : true);
+  if (mode != play_mode::check) open_timing_window(window, clocks_now(*this), -1);
+}
+
+play_step play_session::step(uint8_t flags) {
+  ticks++;
+  const bool advance_anim = pace_step(*this);
+  window.ticks++;
+  window.music_ticks++;
+  if (mode != play_mode::check && events.music_position) {
+    const int32_t position = events.music_position(events.sound_user);
+    if (position >= 0) sample_music_position(window, position);
+  }
+  if (mode == play_mode::live && driver.rec && game->map.scroll > 100 && alive() && window.ticks == 1000)
+    take_timing_sample(*driver.rec, window, game->player.floor, clocks_now(*this));
+  const loop_step_result r = run_loop_iteration(*game, flags, advance_anim);
+  deliver_tick_events(game->events, events);
+  if (mode != play_mode::live && driver.rec && replay_stream_ended(*driver.rec, driver.index)) ticks_after_stream++;
+
+  play_step out;
+  out.death_timer_after_tick = r.death_timer_after_tick;
+  out.shake_offset = r.shake_offset;
+  out.died = game->events.player_died != 0;
+  if (mode == play_mode::live)
+    out.over = r.death_timer_after_tick > 100;
+  else
+    out.over = game->events.end_game_request != 0 || !alive();
+  return out;
+}
