@@ -32,6 +32,7 @@ struct scene {
   character hero;
   BITMAP *stand_in_frames[CHARACTER_FRAME_COUNT] = {};
   game_state game;
+  play_view view;
   play_screen_sources src;
 };
 
@@ -110,6 +111,9 @@ scene &busy_scene() {
   s.src.replay_comment = "a long climb through every tile set, with combos";
   s.src.replay_entry_count = 5000;
   s.src.replay_index = 2500;
+  s.view = new_play_view(s.game.player.anim_counter);
+  play_view_start(s.view, s.game);
+  start_replay_panel(s.view, s.src);
   return s;
 }
 
@@ -120,7 +124,8 @@ void BM_DrawPlayScreenAndPresent(benchmark::State &state) {
     return;
   }
   for (auto _ : state) {
-    draw_play_screen(back_buffer, s.game, s.src);
+    play_view_step(s.view, s.game);  // the comment keeps scrolling, as between a game's frames
+    draw_play_screen(back_buffer, s.game, s.view, s.src);
     present(back_buffer);
     s.game.banner_scale = 32768 + (s.game.banner_scale + 3277) % 32768;  // keep the banner turning
   }
@@ -134,7 +139,7 @@ void BM_DrawPlayScreenOnly(benchmark::State &state) {
     state.SkipWithError("no main datafile next to the benchmark (build/game)");
     return;
   }
-  for (auto _ : state) draw_play_screen(back_buffer, s.game, s.src);
+  for (auto _ : state) draw_play_screen(back_buffer, s.game, s.view, s.src);
 }
 BENCHMARK(BM_DrawPlayScreenOnly)->Unit(benchmark::kMicrosecond);
 

@@ -7,11 +7,8 @@
 #include <string>
 
 #include "base/timing.h"
-#include "game/random.h"
 #include "media/character.h"
 #include "media/data_index.h"
-
-play_screen_memory play_screen_values;
 
 namespace {
 
@@ -43,25 +40,12 @@ BITMAP *frame_bitmap(BITMAP *const *frames, int n) {
 
 int trunc_int(double v) { return static_cast<int>(v); }
 
-// Background: new tiles enter at the top as the shaft passes 256-pixel blocks; the tiles move
-// at half the speed of the floors.
-void draw_background(BITMAP *bmp, game_state &game, const play_screen_sources &src) {
-  play_screen_memory &m = play_screen_values;
+// Background: the view's five tiles, moving at half the speed of the floors.
+void draw_background(BITMAP *bmp, const game_state &game, const play_view &view,
+                     const play_screen_sources &src) {
   const int32_t scroll = game.map.scroll;
-  const int32_t floor = game.player.floor;
-  while (m.blocks < scroll / 256) {
-    m.blocks++;
-    for (int i = 4; i > 0; i--) m.slots[i] = m.slots[i - 1];
-    int32_t tile = 0;
-    if (effect_random(game.effect_random_state) % 100 < 41) {
-      const int n = 2 + (floor > 200) + (floor > 350) + (floor > 600);
-      tile = effect_random(game.effect_random_state) % n;
-      if (tile == m.slots[1] || tile == m.slots[2]) tile = 0;
-    }
-    m.slots[0] = tile;
-  }
   for (int i = 0; i < 5; i++) {
-    BITMAP *tile = image(src, IMG_BACKGROUND_FIRST + m.slots[i]);
+    BITMAP *tile = image(src, IMG_BACKGROUND_FIRST + view.slots[std::size_t(i)]);
     blit(tile, bmp, 0, 0, 37, 128 * (i - 1) + (scroll % 256) / 2, tile->w, tile->h);
   }
 }
@@ -104,9 +88,10 @@ void draw_particles(BITMAP *bmp, const game_state &game, const play_screen_sourc
   }
 }
 
-void draw_character(BITMAP *bmp, game_state &game, const play_screen_sources &src) {
+void draw_character(BITMAP *bmp, const game_state &game, const play_view &view,
+                    const play_screen_sources &src) {
   const character_pose pose =
-      character_pose_for(game.player, game.map.scroll, sim_counter.load(), src.frames);
+      character_pose_for(game.player, view.steps, game.map.scroll, sim_counter.load(), src.frames);
   BITMAP *frame = frame_bitmap(src.frames, pose.frame);
   if (!frame) return;
   if (pose.rotated)
@@ -151,7 +136,15 @@ void draw_clock(BITMAP *bmp, const game_state &game, const play_screen_sources &
                 clock_hand_angle(game.clock_counter));
 }
 
-void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_screen_sources &src) {
+// The whole name line: the name, then " - " and the comment when there is one.
+std::string name_line_text(const play_screen_sources &src) {
+  std::string text(src.replay_name);
+  if (!src.replay_comment.empty()) text += " - " + std::string(src.replay_comment);
+  return text;
+}
+
+void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_view &view,
+                       const play_screen_sources &src) {
   FONT *small = font_at(src, FONT_SMALL);
   const int black = makecol(0, 0, 0);
   const int white = makecol(255, 255, 255);
@@ -189,10 +182,8 @@ void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_screen_so
   const std::string name(src.replay_name);
   const std::string comment(src.replay_comment);
   const bool has_comment = !comment.empty();
-  std::string text = name;
-  if (has_comment) text += " - " + comment;
-  play_screen_memory &m = play_screen_values;
-  const int base = xp - m.name_offset / 2;
+  const std::string text = name_line_text(src);
+  const int base = xp - view.name_offset / 2;
   set_clip_rect(bmp, 645 - pw, 0, 623, bmp->h - 1);
   textout_ex(bmp, small, text.c_str(), base + 12, yp + 14, makecol(150, 150, 160), -1);
   const int light = makecol(200, 200, 210);
@@ -203,14 +194,6 @@ void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_screen_so
     textout_ex(bmp, small, comment.c_str(), base + 30 + name_w, yp + 14, light, -1);
   }
   set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
-  if (has_comment) {
-    if (m.name_delay > 0) {
-      m.name_delay--;
-    } else {
-      m.name_offset++;
-      if (m.name_offset / 2 > text_length(small, text.c_str())) m.name_offset = -250;
-    }
-  }
 
   const int p = replay_progress_pixels(src.replay_index, src.replay_entry_count);
   rect(bmp, 645 - pw, 505 - ph, 645 - pw + p, 504 - ph, makecol(50, 200, 50));
@@ -218,31 +201,16 @@ void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_screen_so
 
 }  // namespace
 
-void reset_play_screen() {
-  play_screen_values.slots = {};
-  play_screen_values.blocks = 0;
+void start_replay_panel(play_view &view, const play_screen_sources &src) {
+  view.name_offset = 0;
+  view.name_delay = 100;
+  view.name_scrolls = !src.replay_comment.empty();
+  view.name_width = view.name_scrolls ? text_length(font_at(src, FONT_SMALL), name_line_text(src).c_str()) : 0;
 }
 
-void reset_replay_panel() {
-  play_screen_values.name_offset = 0;
-  play_screen_values.name_delay = 100;
-}
-
-character_pose character_pose_for(player &p, int32_t scroll, int s, BITMAP *const *frames) {
-  int g = 0;
-  if (p.state != on_floor) g = 6;
-  if ((p.state == falling || p.state == peaked) && p.vy > 3) g = 7;
-  if (p.state == rising && p.vy < -3) g = 5;
-  if (p.state == on_floor) g = std::fabs(p.vx) < 0.02 ? 0 : 1;
-
-  if (g == 5 || g == 6 || g == 7) {
-    if (std::fabs(p.vx) < 0.01) g = 8;
-    p.anim_counter = 0;
-  } else if (g == 1) {
-    if (std::fabs(p.vx) < 0.2 || p.anim_counter > 3) p.anim_counter = 0;
-  } else {
-    p.anim_counter = 0;
-  }
+character_pose character_pose_for(const player &p, int32_t steps, int32_t scroll, int s,
+                                  BITMAP *const *frames) {
+  const int g = character_group(p);
 
   BITMAP *first = frame_bitmap(frames, 0);
   const int h0 = first ? first->h : 0;
@@ -283,7 +251,7 @@ character_pose character_pose_for(player &p, int32_t scroll, int s, BITMAP *cons
     pose.y = trunc_int(p.y - 8 - h0);
     return pose;
   } else {
-    pose.frame = g + p.anim_counter;
+    pose.frame = g + settled_steps(p, steps);
   }
   pose.x = trunc_int(p.x - width(pose.frame) / 2);
   pose.y = trunc_int(p.y + offset);
@@ -377,16 +345,17 @@ void draw_combo_banner(BITMAP *bmp, const game_state &game, const play_screen_so
   }
 }
 
-void draw_play_screen(BITMAP *bmp, game_state &game, const play_screen_sources &src) {
+void draw_play_screen(BITMAP *bmp, const game_state &game, const play_view &view,
+                      const play_screen_sources &src) {
   frames_drawn.fetch_add(1, std::memory_order_relaxed);
-  draw_background(bmp, game, src);
+  draw_background(bmp, game, view, src);
   if (game.hurry_text_y >= -99 && game.hurry_text_y <= 479 && src.stars != STARS_NONE) {
     BITMAP *hurry = image(src, IMG_HURRY_UP);
     draw_sprite(bmp, hurry, 320 - hurry->w / 2, game.hurry_text_y);
   }
   draw_floors(bmp, game, src);
   draw_particles(bmp, game, src);
-  draw_character(bmp, game, src);
+  draw_character(bmp, game, view, src);
   draw_walls(bmp, game, src);
   draw_combo_meter(bmp, game, src);
   draw_clock(bmp, game, src);
@@ -394,5 +363,5 @@ void draw_play_screen(BITMAP *bmp, game_state &game, const play_screen_sources &
   char score[32];
   std::snprintf(score, sizeof score, "wynik: %d", game_score(game));
   textout_ex(bmp, font_at(src, FONT_BIG), score, 8, 440, -1, -1);
-  if (!game.recording) draw_replay_marks(bmp, game, src);
+  if (!game.recording) draw_replay_marks(bmp, game, view, src);
 }

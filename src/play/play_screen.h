@@ -1,7 +1,6 @@
 // The play screen: the shaft, the character, the stars, the meters, the combo banner, the score
-// and, while a replay is shown, the replay panel. Drawing reads the game state and changes only
-// cosmetic values: the background tiles (drawn from effect_random) and the character's
-// animation counter.
+// and, while a replay is shown, the replay panel. Drawing reads the game state and its view
+// (play_view.h) and changes neither; it only counts the frame as drawn.
 #pragma once
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
+#include "play/play_view.h"
 
 struct BITMAP;
 struct DATAFILE;
@@ -30,30 +30,21 @@ struct play_screen_sources {
 inline constexpr int32_t STARS_SOME = 1;
 inline constexpr int32_t STARS_NONE = 2;
 
-// Per-game display values: the five background slots with the count of 256-pixel blocks
-// already handled, and the scrolling of the replay panel's name line.
-struct play_screen_memory {
-  std::array<int32_t, 5> slots{};
-  int32_t blocks = 0;
-  int32_t name_offset = 0;
-  int32_t name_delay = 100;
-};
-extern play_screen_memory play_screen_values;
-
-// Start of every game: background slots and block counter to 0.
-void reset_play_screen();
-// Start of a viewed replay: the name line back to its start, with its delay.
-void reset_replay_panel();
+// Start of a viewed replay, after the session's start: the name line back to its start, with
+// its delay, and the width it scrolls through when the replay has a comment (src.data, the
+// name and the comment must be set).
+void start_replay_panel(play_view &view, const play_screen_sources &src);
 
 // One frame of the play screen into bitmap (the back buffer); counts a drawn frame.
-void draw_play_screen(BITMAP *bitmap, game_state &game, const play_screen_sources &src);
+void draw_play_screen(BITMAP *bitmap, const game_state &game, const play_view &view,
+                      const play_screen_sources &src);
 
 // The combo banner in the mode the stars setting chooses; nothing with "Brak".
 void draw_combo_banner(BITMAP *bitmap, const game_state &game, const play_screen_sources &src);
 
 // ---- Pieces with their own rules, public for tests and tools ----------------------------------
 
-// Which character frame is drawn, where, and how. Also settles the player's animation counter.
+// Which character frame is drawn, where, and how; steps is the view's animation counter.
 struct character_pose {
   int frame = 0;
   int x = 0, y = 0;        // top-left corner
@@ -61,7 +52,7 @@ struct character_pose {
   bool rotated = false;    // somersault: turned by angle about its centre
   int32_t angle = 0;       // 16.16 fixed, 256.0 per turn
 };
-character_pose character_pose_for(struct player &p, int32_t scroll, int sim_count,
+character_pose character_pose_for(const player &p, int32_t steps, int32_t scroll, int sim_count,
                                   BITMAP *const *frames);
 
 // Banner placement for "Lots" (rotate_scaled_sprite's top-left, angle and scale) and "Some"

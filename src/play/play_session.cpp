@@ -45,7 +45,9 @@ void play_session::start(replay *rec) {
   ticks = 0;
   ticks_after_stream = 0;
   if (mode == play_mode::live && rec) clear_timing_samples(*rec);
+  view = new_play_view(game->player.anim_counter);
   start_play(*game, pace ? pace->load(std::memory_order_relaxed) % 10 == 0 : true);
+  play_view_start(view, *game);
   if (mode != play_mode::check) open_timing_window(window, clocks_now(*this), -1);
 }
 
@@ -61,6 +63,7 @@ play_step play_session::step(uint8_t flags) {
   if (mode == play_mode::live && driver.rec && game->map.scroll > 100 && alive() && window.ticks == 1000)
     take_timing_sample(*driver.rec, window, game->player.floor, clocks_now(*this));
   const loop_step_result r = run_loop_iteration(*game, flags, advance_anim);
+  play_view_step(view, *game);
   deliver_tick_events(game->events, events);
   if (mode != play_mode::live && driver.rec && replay_stream_ended(*driver.rec, driver.index)) ticks_after_stream++;
 

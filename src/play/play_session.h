@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "game/game_state.h"
+#include "play/play_view.h"
 #include "play/replay.h"
 #include "play/replay_game.h"
 
@@ -62,8 +63,9 @@ struct play_session {
   // the timing window (a loop reopens it after every pause).
   void start(replay *rec);
   // One loop iteration: the loop counters, the music position, a live game's timing sample,
-  // the tick with its shake and animation step, then the tick's events to the sink. flags is the live input of the tick
-  // (playback replaces it).
+  // the tick with its shake and animation step, the view step, then the tick's events to the
+  // sink. flags is the live input of the tick (playback replaces it). What the step leaves is
+  // what a frame drawn now shows; drawing it changes nothing.
   play_step step(uint8_t flags);
 
   bool alive() const { return game->player.death_timer == 0; }
@@ -71,6 +73,7 @@ struct play_session {
   const play_mode mode;
   std::unique_ptr<game_state> game;
   replay_driver driver;          // the replay recorded or played (not owned) and its position
+  play_view view;                // what the play screen shows besides the game (not in a check)
   play_event_sink events;
   timing_window window;          // the timing samples' window (only a live game takes samples)
   // The clocks of the timing samples; empty: the real ones (read_timing_clocks).

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "base/timing.h"
 #include "game/new_game.h"
+#include "game/state_hash.h"
 #include "support/game_datafile.h"
 #include "play/play_screen.h"
 
@@ -76,7 +77,7 @@ TEST(CharacterPose, FrameForEachState) {
       {"falling slowly", airborne(falling, 1), 0, 0, 6},
   };
   for (auto k : cases) {
-    character_pose pose = character_pose_for(k.p, k.scroll, k.sim, f.frames.data());
+    character_pose pose = character_pose_for(k.p, 0, k.scroll, k.sim, f.frames.data());
     EXPECT_EQ(pose.frame, k.frame) << k.what;
     EXPECT_FALSE(pose.rotated) << k.what;
   }
@@ -92,7 +93,7 @@ TEST(CharacterPose, ScaredNearTheBottomOnlyOnceTheShaftMoves) {
   for (const auto &k : cases) {
     player p = standing();
     p.y = k.y;
-    EXPECT_EQ(character_pose_for(p, k.scroll, 0, f.frames.data()).frame, k.frame)
+    EXPECT_EQ(character_pose_for(p, 0, k.scroll, 0, f.frames.data()).frame, k.frame)
         << "scroll " << k.scroll << " y " << k.y;
   }
 }
@@ -100,21 +101,20 @@ TEST(CharacterPose, ScaredNearTheBottomOnlyOnceTheShaftMoves) {
 TEST(CharacterPose, RunningStepsCycleAndAirborneResetsTheCounter) {
   Frames f;
   player p = standing(5);
-  for (int counter = 0; counter <= 3; counter++) {
-    p.anim_counter = counter;
-    EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1 + counter);
-    EXPECT_EQ(p.anim_counter, counter);
+  for (int steps = 0; steps <= 3; steps++) {
+    EXPECT_EQ(character_pose_for(p, steps, 0, 0, f.frames.data()).frame, 1 + steps);
+    EXPECT_EQ(settled_steps(p, steps), steps);
   }
-  p.anim_counter = 4;
-  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1);
-  EXPECT_EQ(p.anim_counter, 0);
+  EXPECT_EQ(character_pose_for(p, 4, 0, 0, f.frames.data()).frame, 1);
+  EXPECT_EQ(settled_steps(p, 4), 0);
   p = standing(0.19);
-  p.anim_counter = 2;
-  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 1) << "too slow to take steps";
+  EXPECT_EQ(character_pose_for(p, 2, 0, 0, f.frames.data()).frame, 1) << "too slow to take steps";
+  EXPECT_EQ(settled_steps(p, 2), 0);
   p = airborne(falling, 8);
-  p.anim_counter = 2;
-  EXPECT_EQ(character_pose_for(p, 0, 0, f.frames.data()).frame, 7);
-  EXPECT_EQ(p.anim_counter, 0);
+  EXPECT_EQ(character_pose_for(p, 2, 0, 0, f.frames.data()).frame, 7);
+  EXPECT_EQ(settled_steps(p, 2), 0);
+  p = standing();
+  EXPECT_EQ(settled_steps(p, 2), 0) << "standing";
 }
 
 TEST(CharacterPose, PositionAndFacing) {
@@ -122,16 +122,15 @@ TEST(CharacterPose, PositionAndFacing) {
   player p = standing(4);
   p.x = 300.7;
   p.y = 431;
-  p.anim_counter = 1;
-  character_pose pose = character_pose_for(p, 0, 0, f.frames.data());
+  character_pose pose = character_pose_for(p, 1, 0, 0, f.frames.data());
   ASSERT_EQ(pose.frame, 2);
   EXPECT_EQ(pose.x, 300 - f.frames[2]->w / 2);
   EXPECT_EQ(pose.y, 431 + 1 - 30) << "feet on y: one pixel below, frame 0's height up";
   EXPECT_FALSE(pose.mirrored);
   p.vx = -4;
-  EXPECT_TRUE(character_pose_for(p, 0, 0, f.frames.data()).mirrored);
+  EXPECT_TRUE(character_pose_for(p, 0, 0, 0, f.frames.data()).mirrored);
   p = standing(0);
-  EXPECT_TRUE(character_pose_for(p, 0, 0, f.frames.data()).mirrored) << "vx 0 faces left";
+  EXPECT_TRUE(character_pose_for(p, 0, 0, 0, f.frames.data()).mirrored) << "vx 0 faces left";
 }
 
 TEST(CharacterPose, BalancingOnAFloorEnd) {
@@ -139,19 +138,19 @@ TEST(CharacterPose, BalancingOnAFloorEnd) {
   player p = standing();
   p.x = 200;
   p.edge_state = 1;
-  character_pose pose = character_pose_for(p, 0, 8, f.frames.data());
+  character_pose pose = character_pose_for(p, 0, 0, 8, f.frames.data());
   EXPECT_EQ(pose.frame, 13);
   EXPECT_EQ(pose.x, 189);
   EXPECT_FALSE(pose.mirrored);
-  EXPECT_EQ(character_pose_for(p, 0, 7, f.frames.data()).frame, 14);
-  EXPECT_EQ(character_pose_for(p, 0, 16, f.frames.data()).frame, 14);
+  EXPECT_EQ(character_pose_for(p, 0, 0, 7, f.frames.data()).frame, 14);
+  EXPECT_EQ(character_pose_for(p, 0, 0, 16, f.frames.data()).frame, 14);
   p.edge_state = 2;
-  pose = character_pose_for(p, 0, 0, f.frames.data());
+  pose = character_pose_for(p, 0, 0, 0, f.frames.data());
   EXPECT_EQ(pose.frame, 14);
   EXPECT_TRUE(pose.mirrored);
   EXPECT_EQ(pose.x, 211 - f.frames[14]->w);
   p.y = 450;  // near the bottom: balancing wins over the scared face
-  EXPECT_EQ(character_pose_for(p, 1000, 0, f.frames.data()).frame, 14);
+  EXPECT_EQ(character_pose_for(p, 0, 1000, 0, f.frames.data()).frame, 14);
 }
 
 TEST(CharacterPose, SomersaultTurnsFrame12) {
@@ -161,7 +160,7 @@ TEST(CharacterPose, SomersaultTurnsFrame12) {
   p.spin_angle = 40 << 16;
   p.x = 250;
   p.y = 300;
-  character_pose pose = character_pose_for(p, 0, 0, f.frames.data());
+  character_pose pose = character_pose_for(p, 0, 0, 0, f.frames.data());
   EXPECT_EQ(pose.frame, 12);
   EXPECT_TRUE(pose.rotated);
   EXPECT_EQ(pose.angle, 40 << 16);
@@ -169,7 +168,7 @@ TEST(CharacterPose, SomersaultTurnsFrame12) {
   EXPECT_EQ(pose.y, 300 - 8 - 30);
   p.state = on_floor;  // standing cancels the somersault picture even if the flag lingers
   p.vx = 0;
-  EXPECT_FALSE(character_pose_for(p, 0, 0, f.frames.data()).rotated);
+  EXPECT_FALSE(character_pose_for(p, 0, 0, 0, f.frames.data()).rotated);
 }
 
 TEST(BannerPlacement, LotsSpinsAndGrowsAboutItsCentre) {
@@ -300,8 +299,7 @@ class DrawnFrame : public ::testing::Test {
     new_game_setup setup;
     setup.now_seconds = 1234;
     ASSERT_TRUE(new_game_rules(game_, setup));
-    reset_play_screen();
-    reset_replay_panel();
+    view_ = new_play_view(game_.player.anim_counter);
     src_.data = data_;
     src_.frames = frames_->frames.data();
     sim_counter = 40;
@@ -310,7 +308,7 @@ class DrawnFrame : public ::testing::Test {
   // Draws a frame and returns a copy of the bitmap's pixels.
   std::vector<int> draw() {
     clear_to_color(bmp_, makecol(1, 2, 3));
-    draw_play_screen(bmp_, game_, src_);
+    draw_play_screen(bmp_, game_, view_, src_);
     std::vector<int> pixels;
     for (int y = 0; y < 480; y++)
       for (int x = 0; x < 640; x++) pixels.push_back(getpixel(bmp_, x, y));
@@ -320,6 +318,7 @@ class DrawnFrame : public ::testing::Test {
   std::unique_ptr<Frames> frames_;
   BITMAP *bmp_ = nullptr;
   game_state game_;
+  play_view view_;
   play_screen_sources src_;
 };
 
@@ -343,19 +342,41 @@ TEST_F(DrawnFrame, CharacterFrameAppearsWhereThePlayerStands) {
   EXPECT_EQ(getpixel(bmp_, 300, 290), Frames::colour(7));
 }
 
-TEST_F(DrawnFrame, DrawingCountsFramesAndAdvancesTheBackgroundOnce) {
+TEST_F(DrawnFrame, TheViewStepAdvancesTheBackgroundOnceAndDrawingChangesNothing) {
   frames_drawn = 0;
   game_.map.scroll = 256 * 3 + 10;
   const double random_before = game_.effect_random_state;
-  draw();
-  EXPECT_EQ(frames_drawn, 1);
-  EXPECT_EQ(play_screen_values.blocks, 3);
+  play_view_step(view_, game_);
+  EXPECT_EQ(view_.blocks, 3);
   EXPECT_NE(game_.effect_random_state, random_before);
   const double random_after = game_.effect_random_state;
+  play_view_step(view_, game_);
+  EXPECT_EQ(game_.effect_random_state, random_after) << "no new block, no draw";
+  for (int32_t tile : view_.slots) EXPECT_TRUE(tile == 0 || tile == 1) << tile;
+  // Drawing only counts the frame.
+  const uint64_t hash = game_state_hash(game_);
+  const play_view seen = view_;
+  draw();
   draw();
   EXPECT_EQ(frames_drawn, 2);
-  EXPECT_EQ(game_.effect_random_state, random_after) << "no new block, no draw";
-  for (int32_t tile : play_screen_values.slots) EXPECT_TRUE(tile == 0 || tile == 1) << tile;
+  EXPECT_EQ(game_state_hash(game_), hash);
+  EXPECT_TRUE(view_ == seen);
+}
+
+TEST_F(DrawnFrame, NothingMovesInTheReplayCheck) {
+  game_.options.check_mode = 1;
+  game_.recording = 0;
+  game_.map.scroll = 256 * 3 + 10;
+  game_.player.anim_counter = 7;
+  src_.replay_name = "Hopper";
+  src_.replay_comment = "a fine climb";
+  start_replay_panel(view_, src_);
+  view_.name_delay = 0;
+  const uint64_t hash = game_state_hash(game_);
+  const play_view seen = view_;
+  play_view_step(view_, game_);
+  EXPECT_EQ(game_state_hash(game_), hash);
+  EXPECT_TRUE(view_ == seen);
 }
 
 TEST_F(DrawnFrame, BannerAndHurrySignFollowTheStarsSetting) {
@@ -417,23 +438,32 @@ TEST_F(DrawnFrame, NameLineScrollsOnlyWithAComment) {
   game_.recording = 0;
   src_.replay_name = "Hopper";
   src_.replay_comment = "";
-  for (int i = 0; i < 150; i++) draw_play_screen(bmp_, game_, src_);
-  EXPECT_EQ(play_screen_values.name_offset, 0);
-  EXPECT_EQ(play_screen_values.name_delay, 100);
+  start_replay_panel(view_, src_);
+  for (int i = 0; i < 150; i++) play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_offset, 0);
+  EXPECT_EQ(view_.name_delay, 100);
   src_.replay_comment = "a fine climb";
-  for (int i = 0; i < 100; i++) draw_play_screen(bmp_, game_, src_);
-  EXPECT_EQ(play_screen_values.name_delay, 0);
-  EXPECT_EQ(play_screen_values.name_offset, 0);
-  draw_play_screen(bmp_, game_, src_);
-  EXPECT_EQ(play_screen_values.name_offset, 1);
+  start_replay_panel(view_, src_);
+  for (int i = 0; i < 100; i++) play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_delay, 0);
+  EXPECT_EQ(view_.name_offset, 0);
+  play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_offset, 1);
+  for (int i = 0; i < 5; i++) draw();
+  EXPECT_EQ(view_.name_offset, 1) << "drawing does not move the line";
   // Once half the offset passes the text's width it starts again from the right.
   FONT *small = static_cast<FONT *>(data_[53].dat);
   const int width = text_length(small, "Hopper - a fine climb");
-  play_screen_values.name_offset = 2 * width;
-  draw_play_screen(bmp_, game_, src_);
-  EXPECT_EQ(play_screen_values.name_offset, 2 * width + 1);
-  draw_play_screen(bmp_, game_, src_);
-  EXPECT_EQ(play_screen_values.name_offset, -250);
+  EXPECT_EQ(view_.name_width, width);
+  view_.name_offset = 2 * width;
+  play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_offset, 2 * width + 1);
+  play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_offset, -250);
+  // A live game shows no replay panel: the line stays.
+  game_.recording = 1;
+  play_view_step(view_, game_);
+  EXPECT_EQ(view_.name_offset, -250);
 }
 
 // Puts a solid picture in place of a datafile image for one test.
@@ -615,8 +645,8 @@ TEST_F(DrawnFrame, NameLineStaysInsideItsWindow) {
   src_.replay_comment = "a comment far too long for the little window of the replay panel";
   const int dark = makecol(150, 150, 160), light = makecol(200, 200, 210);
   for (int32_t offset : {0, 100}) {
-    play_screen_values.name_offset = offset;
-    play_screen_values.name_delay = 100;
+    view_.name_offset = offset;
+    view_.name_delay = 100;
     draw();
     int inside_dark = 0, inside_light = 0, outside = 0;
     for (int y = 420; y < 460; y++)

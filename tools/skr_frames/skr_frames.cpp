@@ -19,12 +19,13 @@
 #include "base/data_password.h"
 #include "base/timing.h"
 #include "game/new_game.h"
-#include "game/tick.h"
 #include "media/character.h"
 #include "media/data_index.h"
 #include "media/png.h"
 #include "play/play_screen.h"
+#include "play/play_session.h"
 #include "play/replay.h"
+#include "play/replay_game.h"
 
 namespace fs = std::filesystem;
 
@@ -91,16 +92,6 @@ bool parse_options(int argc, char **argv, options &o) {
   o.replay_path = positional[0];
   o.out_dir = positional[1];
   return true;
-}
-
-// The replay step of a viewed game: the recorded flags replace the live ones.
-struct playback {
-  replay *r = nullptr;
-  int32_t index = 0;
-};
-void playback_step(void *user, const game_state &, uint8_t *flags) {
-  auto *p = static_cast<playback *>(user);
-  replay_play_step(*p->r, p->index, *flags);
 }
 
 // What makes a frame worth a place on the contact sheet; lower ranks are chosen first.
@@ -245,19 +236,16 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "skr-frames: character %s not loaded; drawing without it\n",
                  o.character_name.c_str());
 
-  game_state game;
+  // The play loop's per-second simulation counter, cleared by its 1 s timer: here every 50 ticks.
+  sim_counter = 0;
+  play_session session(play_mode::viewing);
+  session.pace = &sim_counter;
+  game_state &game = *session.game;
   game.options.stars = o.stars;
-  playback pb{rep.get(), 0};
-  game.hooks.input_step = playback_step;
-  game.hooks.user = &pb;
   new_game_setup setup;
-  setup.from_replay = 1;
-  setup.replay_settings = {rep->floor_shrink, rep->floor_size, rep->start_speed,
-                           rep->speed_increase, rep->gravity, rep->rejump};
-  setup.replay_seed = rep->seed;
-  reset_play_screen();
-  reset_replay_panel();
+  replay_playback_setup(*rep, setup);
   new_game_rules(game, setup);
+  session.start(rep.get());
 
   play_screen_sources src;
   src.data = data;
@@ -267,27 +255,24 @@ int main(int argc, char **argv) {
   src.replay_name = std::string_view(rep->name, strnlen(rep->name, REPLAY_NAME_SIZE));
   src.replay_comment = std::string_view(rep->comment, strnlen(rep->comment, REPLAY_COMMENT_SIZE));
   src.replay_entry_count = rep->entry_count;
+  start_replay_panel(session.view, src);
 
   BITMAP *bmp = create_bitmap(W, H);
   std::vector<saved_frame> saved;
   novelty news;
   int64_t ended_at = -1;
 
-  // The play loop's per-second simulation counter, cleared by its 1 s timer: here every 50 ticks.
-  sim_counter = 0;
-  start_play(game);
   for (int64_t tick = 1;; tick++) {
     if ((tick - 1) % 50 == 0) sim_counter = 0;
-    sim_counter++;
-    const loop_step_result step = run_loop_iteration(game, 0, sim_counter % 10 == 0);
+    const play_step step = session.step(0);
     const bool dead = step.death_timer_after_tick > 0;
-    if (ended_at < 0 && replay_stream_ended(*rep, pb.index)) ended_at = tick;
+    if (ended_at < 0 && replay_stream_ended(*rep, session.driver.index)) ended_at = tick;
 
     if (tick % o.every == 0 || dead) {
-      src.replay_index = pb.index;
-      player before = game.player;
-      const character_pose pose = character_pose_for(before, game.map.scroll, sim_counter, src.frames);
-      draw_play_screen(bmp, game, src);
+      src.replay_index = session.driver.index;
+      const character_pose pose =
+          character_pose_for(game.player, session.view.steps, game.map.scroll, sim_counter, src.frames);
+      draw_play_screen(bmp, game, session.view, src);
       if (step.shake_offset > 0) blit(bmp, bmp, 0, step.shake_offset, 0, 0, W, H);
       char name[32];
       std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(tick));

@@ -1,0 +1,183 @@
+// Drawing changes nothing: a long bot game drawn every frame, every 4th frame or never is the
+// same game tick by tick, view included; and a viewed game drawn every frame is, in its rules,
+// the game its replay check plays.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "game/bot.h"
+#include "game/new_game.h"
+#include "game/state_hash.h"
+#include "play/play_screen.h"
+#include "play/play_session.h"
+#include "play/replay_game.h"
+#include "support/game_datafile.h"
+
+namespace {
+
+constexpr uint32_t SEED_TIME = 1700000000u;
+constexpr int64_t MAX_TICKS = 20000;
+
+// The timing samples' clocks at exactly real time, so the recording does not depend on the
+// machine.
+timing_clocks steady_clocks(const play_session &s) {
+  const int64_t ms = 20 * s.ticks;
+  return timing_clocks{ms, ms, 1000, ms / 1000};
+}
+
+struct trace {
+  std::vector<uint64_t> hashes;  // the state hash after every step (and its drawing)
+  std::vector<play_view> views;  // the view after every step
+  int64_t drawn = 0;
+};
+
+class DrawRate : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { data_ = load_game_datafile(); }
+  static void TearDownTestSuite() {
+    if (data_) unload_datafile(data_);
+    data_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(data_, nullptr);
+    set_color_depth(16);
+    bmp_ = create_bitmap_ex(16, 640, 480);
+    for (int n = 0; n < CHARACTER_FRAMES; n++) {
+      frames_[std::size_t(n)] = create_bitmap_ex(16, 16 + n, 30);
+      clear_to_color(frames_[std::size_t(n)], makecol(10 * n, 200, 40));
+    }
+    src_.data = data_;
+    src_.frames = frames_.data();
+    src_.stars = STARS_LOTS;
+  }
+  void TearDown() override {
+    destroy_bitmap(bmp_);
+    for (BITMAP *f : frames_) destroy_bitmap(f);
+  }
+
+  // Draws the session's frame when this step is one of every `every`th (0: never).
+  void maybe_draw(const play_session &s, int every, trace &t) {
+    if (every == 0 || s.ticks % every != 0) return;
+    src_.replay_index = s.driver.index;
+    draw_play_screen(bmp_, *s.game, s.view, src_);
+    t.drawn++;
+  }
+
+  // A live game of the bot, recorded into rec.
+  trace play_live(int every, replay_ptr &rec) {
+    trace t;
+    play_session s(play_mode::live);
+    new_game_setup setup;
+    setup.now_seconds = SEED_TIME;
+    new_game_hooks hooks;
+    hooks.user = &rec;
+    hooks.replay_setup = [](void *user, const game_state &game) {
+      return replay_start_recording(*static_cast<replay_ptr *>(user), game, "Hopper");
+    };
+    EXPECT_TRUE(new_game_rules(*s.game, setup, hooks));
+    s.clocks = steady_clocks;
+    s.start(rec.get());
+    maybe_draw(s, every == 0 ? 0 : 1, t);  // the first picture, before the fade-in
+    while (s.ticks < MAX_TICKS) {
+      const bool over = s.step(bot_input(*s.game)).over;
+      maybe_draw(s, every, t);
+      t.hashes.push_back(game_state_hash(*s.game));
+      t.views.push_back(s.view);
+      if (over) {
+        replay_store_results(*rec, *s.game);
+        rec->entry_count = s.driver.index + 2;
+        break;
+      }
+    }
+    return t;
+  }
+
+  // The recorded game played back from its file's bytes (playback uses up the stream), viewed
+  // (and drawn every `every`th step) or checked; the hashes leave out the cosmetic part, which a
+  // check does not have.
+  trace play_back(play_mode mode, int every, const std::vector<uint8_t> &bytes) {
+    trace t;
+    replay_ptr loaded(replay_from_bytes(bytes.data(), bytes.size()));
+    EXPECT_TRUE(loaded);
+    if (!loaded) return t;
+    replay &rec = *loaded;
+    play_session s(mode);
+    new_game_setup setup;
+    replay_playback_setup(rec, setup);
+    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    s.start(&rec);
+    src_.replay_name = "Hopper";
+    src_.replay_comment = "a long climb with a comment that scrolls";
+    src_.replay_entry_count = rec.entry_count;
+    if (mode != play_mode::check) start_replay_panel(s.view, src_);
+    while (s.ticks < MAX_TICKS) {
+      const bool over = s.step(0).over;
+      maybe_draw(s, every, t);
+      t.hashes.push_back(game_state_hash(*s.game, false));
+      t.views.push_back(s.view);
+      if (over) break;
+    }
+    return t;
+  }
+
+  static constexpr int CHARACTER_FRAMES = 15;
+  static inline DATAFILE *data_ = nullptr;
+  BITMAP *bmp_ = nullptr;
+  std::array<BITMAP *, CHARACTER_FRAMES> frames_{};
+  play_screen_sources src_;
+};
+
+TEST_F(DrawRate, EveryFrameEveryFourthOrNoneIsTheSameGame) {
+  replay_ptr rec_all, rec_fourth, rec_none;
+  const trace all = play_live(1, rec_all);
+  const trace fourth = play_live(4, rec_fourth);
+  const trace none = play_live(0, rec_none);
+
+  // A long climb that moves everything the view follows.
+  ASSERT_GT(all.hashes.size(), 5000u);
+  ASSERT_LT(all.hashes.size(), std::size_t(MAX_TICKS)) << "the bot's game should end";
+  EXPECT_EQ(all.drawn, int64_t(all.hashes.size()) + 1);
+  EXPECT_EQ(none.drawn, 0);
+  EXPECT_GT(fourth.drawn, 1000);
+  EXPECT_GT(all.views.back().blocks, 20);
+  int running_steps = 0;
+  for (const play_view &v : all.views) running_steps += v.steps > 0;
+  EXPECT_GT(running_steps, 50);
+
+  ASSERT_EQ(fourth.hashes.size(), all.hashes.size());
+  ASSERT_EQ(none.hashes.size(), all.hashes.size());
+  for (std::size_t t = 0; t < all.hashes.size(); t++) {
+    ASSERT_EQ(fourth.hashes[t], all.hashes[t]) << "tick " << t + 1;
+    ASSERT_EQ(none.hashes[t], all.hashes[t]) << "tick " << t + 1;
+    ASSERT_TRUE(fourth.views[t] == all.views[t]) << "tick " << t + 1;
+    ASSERT_TRUE(none.views[t] == all.views[t]) << "tick " << t + 1;
+  }
+}
+
+TEST_F(DrawRate, AViewedGameDrawnEveryFrameIsTheGameItsCheckPlays) {
+  replay_ptr rec;
+  play_live(1, rec);
+  ASSERT_TRUE(rec);
+  rec->checksum = replay_checksum(*rec);
+  const std::vector<uint8_t> bytes = replay_to_bytes(*rec);
+  const trace viewed = play_back(play_mode::viewing, 1, bytes);
+  const trace sparse = play_back(play_mode::viewing, 32, bytes);
+  const trace check = play_back(play_mode::check, 0, bytes);
+  ASSERT_GT(check.hashes.size(), 5000u);
+  ASSERT_EQ(viewed.hashes.size(), check.hashes.size());
+  ASSERT_EQ(sparse.hashes.size(), check.hashes.size());
+  for (std::size_t t = 0; t < check.hashes.size(); t++) {
+    ASSERT_EQ(viewed.hashes[t], check.hashes[t]) << "tick " << t + 1;
+    ASSERT_EQ(sparse.hashes[t], check.hashes[t]) << "tick " << t + 1;
+    ASSERT_TRUE(sparse.views[t] == viewed.views[t]) << "tick " << t + 1;
+  }
+  // The name line scrolled while the replay was shown; the check's view never moved.
+  EXPECT_NE(viewed.views.back().name_offset, 0);
+  EXPECT_TRUE(check.views.back() == play_view{});
+}
+
+}  // namespace
