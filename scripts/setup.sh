@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs whatever the build, the game and the tests need (Debian 12, as root), then configures
-# and builds the game folder in build/. Does nothing that is already done.
+# and builds the game folder in build/. Does nothing that is already done. `setup.sh tests` also
+# installs what only the tests need (the aarch64 cross compiler and qemu-user for the replay check
+# on another processor).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -11,6 +13,9 @@ xvfb xauth xdotool x11-utils imagemagick libxml2-utils
 clang libclang-rt-14-dev
 fonts-dejavu-core libfreetype-dev python3-pil sox
 fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
+if [ "${1:-}" = tests ]; then
+  PACKAGES="$PACKAGES g++-aarch64-linux-gnu qemu-user"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the window tests under a private Xvfb.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh tests
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 echo "== include graph of src/ (no upward include, no cycle)"
@@ -25,6 +25,9 @@ for target in replay_fuzz replay_fuzz_signed; do
   build-fuzz/$target -max_total_time=10 -timeout=60 -max_len=102400 "build-fuzz/corpus-$target" fuzz/seeds \
     2>"build-fuzz/last-run-$target.txt" || { tail -50 "build-fuzz/last-run-$target.txt"; exit 1; }
 done
+
+echo "== replays recorded here checked by an aarch64 build under qemu-user"
+./scripts/cross_check.sh build
 
 echo "== window tests under Xvfb"
 display_number=77

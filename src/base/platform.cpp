@@ -1,7 +1,5 @@
 #include "base/platform.h"
 
-#include <allegro.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -51,23 +49,3 @@ int64_t perf_counter() {
 }
 
 int64_t perf_frequency() { return 1000000000; }
-
-bool running_unattended() {
-  const char *display = std::getenv("DISPLAY");
-  if (!display || !*display) return true;
-  if (std::getenv("SKYHOP_HEADLESS")) return true;
-  return system_driver && system_driver->id == SYSTEM_NONE;
-}
-
-void text_mode_message(const char *message) {
-  if (running_unattended()) {
-    std::fprintf(stderr, "%s\n", message);
-    return;
-  }
-  if (system_driver) {
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("%s", message);
-  } else {
-    std::fprintf(stderr, "%s\n", message);
-  }
-}
