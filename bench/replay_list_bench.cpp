@@ -1,5 +1,5 @@
 // Opening the replay browser on a full folder: 1024 replay files listed and sorted by name and by
-// each value column. The value sorts read both files' headers at every comparison.
+// each value column (each file's header read once per sort), and the browser's first tick on it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "play/replay.h"
+#include "play/replay_browser.h"
 #include "play/replay_list.h"
 
 namespace fs = std::filesystem;
@@ -57,5 +58,19 @@ void BM_ScanAndSortFullFolder(benchmark::State &state) {
 }
 BENCHMARK(BM_ScanAndSortFullFolder)->Arg(SORT_NAME)->Arg(SORT_SCORE)->Arg(SORT_COMBO)->Arg(SORT_FLOOR)
     ->Unit(benchmark::kMillisecond);
+
+// What the player waits for when the browser opens on a full folder: its first tick lists and
+// sorts the folder and loads the selected file.
+void BM_BrowserFirstTick(benchmark::State &state) {
+  const std::string &folder = full_folder();
+  const int column = int(state.range(0));
+  for (auto _ : state) {
+    replay_browser_state s = replay_browser_open(folder, column, 14);
+    s.selection = 2;  // a file, so it is loaded and verified as well
+    replay_browser_step(s, screen_input{});
+    benchmark::DoNotOptimize(s.loaded.get());
+  }
+}
+BENCHMARK(BM_BrowserFirstTick)->Arg(SORT_NAME)->Arg(SORT_SCORE)->Unit(benchmark::kMillisecond);
 
 }  // namespace
