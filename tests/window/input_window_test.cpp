@@ -3,15 +3,20 @@
 
 #include <allegro.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
+#include "base/config.h"
 #include "base/controls.h"
 #include "base/display.h"
 #include "base/input.h"
@@ -20,6 +25,8 @@
 #include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "support/game_run.h"
+#include "ui/menu.h"
+#include "ui/menu_tree.h"
 #include "window/window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +182,91 @@ TEST_F(LiveLibrary, FadeOutTakesSixteenTicksOnTheRealClock) {
   EXPECT_GE(seconds, 0.28);
   EXPECT_LE(seconds, 0.60);
   EXPECT_EQ(getpixel(screen, 320, 240), makecol(0, 0, 0));
+}
+
+// The menus on the real keyboard: xdotool's keys reach handle_menu through the frame driver, a
+// key capture takes the next key pressed, and Escape during a capture keeps the old binding.
+// The driver thread waits on what the menu publishes each tick and on the window's picture.
+TEST_F(LiveLibrary, KeysReachTheMenuAndEscapeDuringKeyCaptureKeepsTheOldKey) {
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty());
+  command_output({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+
+  config cfg;
+  config_defaults(cfg);
+  controls player;
+  controls_reset(player);
+  const int32_t old_right = player.key_right;
+  auto tree = std::make_unique<menu_tree>();
+  menu_tree_init(*tree, cfg, player);
+  menu_style style;
+  style.font = font;
+  controls_reset(style.menu_controls);
+
+  std::atomic<int> ticks_seen{0}, cursor{-1}, key_left{0};
+  menu_background background;
+  background.step = [&](const screen_input &) {
+    cursor = style.last_index;
+    key_left = player.key_left;
+    ticks_seen++;
+  };
+  // A white picture: the capture notice darkens all of it.
+  background.draw = [](BITMAP *b) { clear_to_color(b, makecol(255, 255, 255)); };
+
+  const std::string shot = (dir_ / "menu.png").string();
+  auto wait_for = [](const std::function<bool()> &done) {
+    for (int i = 0; i < 100; i++) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  auto darkened = [&] {
+    command_output({"/usr/bin/import", "-window", id, shot});
+    return pixel_at(shot, 5, 5).r < 160;
+  };
+  auto press = [](const char *key) {
+    command_output({"/usr/bin/xdotool", "keydown", key});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    command_output({"/usr/bin/xdotool", "keyup", key});
+  };
+
+  std::vector<std::string> failures;
+  std::thread driver([&] {
+    auto check = [&](bool ok, const char *what) {
+      if (!ok) failures.push_back(what);
+      return ok;
+    };
+    if (!check(wait_for([&] { return ticks_seen > 0; }), "the menu runs")) return;
+    press("Down");
+    check(wait_for([&] { return cursor == 1; }), "Down moves to PRAWO");
+    press("Up");
+    check(wait_for([&] { return cursor == 0; }), "Up moves back to LEWO");
+    press("Return");
+    check(wait_for(darkened), "Enter on LEWO shows the capture notice");
+    press("a");
+    check(wait_for([&] { return key_left == KEY_A; }), "A is bound to LEWO");
+    check(wait_for([&] { return !darkened(); }), "the notice goes");
+    press("Return");
+    check(wait_for(darkened), "the notice comes back");
+    press("Escape");
+    check(wait_for([&] { return !darkened(); }), "Escape ends the capture");
+    const int seen = ticks_seen;
+    check(wait_for([&] { return ticks_seen > seen + 5; }), "the menu goes on");
+    check(key_left == KEY_A, "Escape keeps A");
+    // Escape walks to "Wstecz", a second Escape chooses it; a stuck step ends the same way.
+    press("Escape");
+    check(wait_for([&] { return cursor == 5; }), "Escape moves to Wstecz");
+    press("Escape");
+  });
+  menu_hooks hooks;
+  hooks.follow_music = false;
+  const int result = handle_menu(tree->controls_menu.data(), style, player, background, 100, 100, 0, hooks);
+  driver.join();
+  for (const std::string &f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(result, CMD_BACK);
+  EXPECT_EQ(player.key_left, KEY_A);
+  EXPECT_EQ(player.key_right, old_right);
 }
 
 // Last: switching the mode replaces the window.
