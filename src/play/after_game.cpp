@@ -6,7 +6,6 @@
 #include "base/display.h"
 #include "base/log.h"
 #include "media/data_index.h"
-#include "media/sound.h"
 
 namespace {
 
@@ -154,10 +153,8 @@ bool save_replay_dialog(save_dialog_context ctx, controls &player, controls &men
   clear_keybuf();
   run_screen(
       {&player, 0, &menu},
-      [&](const screen_input &in) {
-        menu_music_follow_focus();
-        return save_dialog_step(s, ctx, in) ? screen_next::done : screen_next::go_on;
-      },
+      // Inside the after-game menu the music is left alone when the window's focus changes.
+      [&](const screen_input &in) { return save_dialog_step(s, ctx, in) ? screen_next::done : screen_next::go_on; },
       [&](BITMAP *buffer) { draw_save_dialog(s, ctx, under.get(), buffer); });
   clear_keybuf();
   if (under) blit(under.get(), back_buffer, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
@@ -189,6 +186,7 @@ int after_game_menu(const after_game_context &ctx) {
     draw_after_game_background(buffer, game_over_picture.get(), ctx.data, ctx.draw_band);
   };
   menu_hooks hooks;
+  hooks.follow_music = false;  // the game's music is not the menu's to restart
   hooks.view_profile = ctx.view_profile ? ctx.view_profile : [] {};
   for (;;) {
     const int code = handle_menu(ctx.menu, *ctx.style, *ctx.player, background, AFTER_GAME_MENU_X, AFTER_GAME_MENU_Y,

@@ -310,9 +310,11 @@ void draw_replay_browser_screen(const replay_browser_state &s, BITMAP *snapshot,
 
 namespace {
 
-// The library's file selector on a white dialog with black text, with the mouse for its
-// duration. Empty when cancelled.
-std::string run_folder_selector(const std::string &folder) {
+// The library's file selector on a white dialog with black text in the browser's font, with the
+// mouse for its duration. Empty when cancelled.
+std::string run_folder_selector(const std::string &folder, FONT *list_font) {
+  FONT *const was = font;
+  font = list_font;
   const int fg = gui_fg_color, bg = gui_bg_color;
   gui_fg_color = makecol(0, 0, 0);
   gui_bg_color = makecol(255, 255, 255);
@@ -327,6 +329,7 @@ std::string run_folder_selector(const std::string &folder) {
   }
   gui_fg_color = fg;
   gui_bg_color = bg;
+  font = was;
   return ok ? folder_of_selected_path(path) : std::string();
 }
 
@@ -348,7 +351,7 @@ replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder
         },
         [&](BITMAP *buffer) { draw_replay_browser_screen(s, snapshot.get(), buffer, ctx.data); });
     if (next != browser_next::pick_folder) break;
-    replay_browser_set_folder(s, run_folder_selector(s.folder));
+    replay_browser_set_folder(s, run_folder_selector(s.folder, font_of(ctx.data, FONT_SCROLLER)));
     clear_keybuf();
   }
   folder = s.folder;

@@ -4,9 +4,14 @@
 
 #include <allegro.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
+#include "base/controls.h"
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/timing.h"
 #include "game/input_flags.h"
 #include "play/after_game.h"
 #include "play/replay.h"
@@ -194,6 +199,123 @@ TEST_F(SaveDialog, AnEmptyNameOrFileNameSendsThePlayerBackToIt) {
   type(s, "", KEY_ENTER);
   EXPECT_EQ(s.field, SAVE_FIELD_FILE_NAME);
   EXPECT_EQ(s.entry.text, "Bo_1234_120_45") << "proposed again for the empty field";
+}
+
+// The after-game menu through the frame driver, as the play loop runs it: held keys and typed
+// keys from a script, pictures counted instead of shown.
+struct tick_script {
+  struct tick {
+    int held = 0;   // a scancode held this tick, 0 for none
+    int typed = 0;  // a key typed this tick, as readkey gives it
+  };
+  std::vector<tick> ticks;  // after the end: Escape held and typed, so every screen ends
+  std::size_t next = 0;
+};
+
+frame_driver scripted(tick_script &t) {
+  frame_driver d;
+  d.user = &t;
+  d.sample = [](void *user, controls &c, int, tick_keys &keys) {
+    auto &script = *static_cast<tick_script *>(user);
+    const tick_script::tick now =
+        script.next < script.ticks.size() ? script.ticks[script.next] : tick_script::tick{KEY_ESC, KEY_ESC << 8 | 27};
+    script.next++;
+    c.input_flags = 0;
+    if (now.held) keys.held.set(std::size_t(now.held));
+    if (now.typed) keys.typed[keys.typed_count++] = now.typed;
+  };
+  d.yield = [](void *) { tick_callback(); };
+  d.present = [](void *, BITMAP *) {};
+  return d;
+}
+
+class AfterGameMenu : public SaveDialog {
+ protected:
+  void SetUp() override {
+    SaveDialog::SetUp();
+    saved_back_buffer_ = back_buffer;
+    set_color_depth(16);
+    back_buffer = create_bitmap(640, 480);
+    controls_reset(player_);
+    style_.font = font;
+    controls_reset(style_.menu_controls);
+    table_ = {make_menu_item("Od nowa", CMD_PLAY_CLASSIC, 0, 0, 0), make_menu_item("Powtorka", CMD_VIEW_REPLAY, 0, 0, 0),
+              make_menu_item("Zapisz pow.", CMD_SAVE_REPLAY, 0, 0, 0),
+              make_menu_item("Zobacz Profil", CMD_VIEW_PROFILE, 0, 0, 0),
+              make_menu_item("Moje Menu", CMD_BACK, 0, 0, MENU_LAST)};
+    current_ = make_test_replay("Hopster", 1234, 120, 45);
+    ctx_.profile_name = "Ola";
+    menu_ctx_.menu = table_.data();
+    menu_ctx_.style = &style_;
+    menu_ctx_.player = &player_;
+    menu_ctx_.save = ctx_;
+    menu_ctx_.current_replay = &current_;
+    menu_ctx_.watch_last_game = [this] { watched_++; };
+  }
+  void TearDown() override {
+    restore_frame_driver();
+    destroy_bitmap(back_buffer);
+    back_buffer = saved_back_buffer_;
+    SaveDialog::TearDown();
+  }
+  int run(tick_script &t) {
+    install_frame_driver(scripted(t));
+    const int answer = after_game_menu(menu_ctx_);
+    restore_frame_driver();
+    return answer;
+  }
+  // A menu key pressed and let go.
+  static void press(tick_script &t, int scancode, int times = 1) {
+    for (int i = 0; i < times; i++) t.ticks.insert(t.ticks.end(), {{scancode, 0}, {0, 0}});
+  }
+  static void type(tick_script &t, int scancode, char ascii) {
+    t.ticks.insert(t.ticks.end(), {{0, scancode << 8 | static_cast<unsigned char>(ascii)}, {0, 0}});
+  }
+  BITMAP *saved_back_buffer_ = nullptr;
+  controls player_{};
+  menu_style style_;
+  std::array<menu_item, 5> table_;
+  replay_ptr current_;
+  after_game_context menu_ctx_;
+  int watched_ = 0;
+};
+
+TEST_F(AfterGameMenu, PlayAgainAndBack) {
+  tick_script again;
+  again.ticks = {{0, 0}};
+  press(again, KEY_ENTER);
+  EXPECT_EQ(run(again), 1);
+  tick_script back;
+  back.ticks = {{0, 0}};
+  press(back, KEY_DOWN);
+  press(back, KEY_ENTER);  // "Powtorka"
+  press(back, KEY_UP, 2);  // round to "Moje Menu"
+  press(back, KEY_ENTER);
+  EXPECT_EQ(run(back), 0);
+  EXPECT_EQ(watched_, 1);
+  EXPECT_NE(log_body().find(" replay_menu launched\n  play again selected\n"), std::string::npos) << log_body();
+}
+
+TEST_F(AfterGameMenu, ASaveFromTheMenuWritesTheFileAndTheLoadedCopyBecomesTheGamesRecord) {
+  const replay *before = current_.get();
+  tick_script t;
+  t.ticks = {{0, 0}};
+  press(t, KEY_DOWN, 2);     // "Zapisz pow."
+  press(t, KEY_ENTER);       // the dialog, on the proposed file name
+  type(t, KEY_ENTER, '\r');  // on to the comment
+  type(t, KEY_ENTER, '\r');  // save
+  press(t, KEY_ENTER);       // "Replay saved."
+  t.ticks.push_back({0, 0});
+  press(t, KEY_DOWN, 2);     // "Moje Menu"
+  press(t, KEY_ENTER);
+  EXPECT_EQ(run(t), 0);
+  EXPECT_LE(t.next, t.ticks.size()) << "left by the script, not by the Escape after it";
+  replay_ptr saved(load_replay("replays/Ola_1234_120_45.skr"));
+  ASSERT_TRUE(saved);
+  EXPECT_STREQ(saved->name, "Ola");
+  ASSERT_NE(current_, nullptr);
+  EXPECT_NE(current_.get(), before) << "the copy loaded from the last-game file";
+  EXPECT_STREQ(current_->name, "Ola");
 }
 
 }  // namespace

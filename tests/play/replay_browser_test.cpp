@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/controls.h"
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/timing.h"
 #include "game/input_flags.h"
 #include "play/replay.h"
 #include "play/replay_browser.h"
@@ -235,6 +239,77 @@ TEST_F(Browser, AMissingFolderListsNothingAndOnlyEscapeAndF1Act) {
   EXPECT_EQ(s.folder, "replays/");
   EXPECT_EQ(s.list.size(), 5u);
   EXPECT_EQ(folder_of_selected_path("nofolder"), "");
+}
+
+// The whole visit through the frame driver, as the main menu runs it: typed keys from a script,
+// the pictures counted instead of shown.
+struct key_script {
+  std::vector<int> keys;  // one typed key per tick (0: none); Escape after the end
+  std::size_t next = 0;
+  int shown = 0;
+};
+
+frame_driver scripted(key_script &k) {
+  frame_driver d;
+  d.user = &k;
+  d.sample = [](void *user, controls &c, int, tick_keys &keys) {
+    auto &script = *static_cast<key_script *>(user);
+    c.input_flags = 0;
+    const int typed = script.next < script.keys.size() ? script.keys[script.next] : KEY_ESC << 8;
+    script.next++;
+    if (typed) keys.typed[keys.typed_count++] = typed;
+  };
+  d.yield = [](void *) { tick_callback(); };
+  d.present = [](void *user, BITMAP *) { static_cast<key_script *>(user)->shown++; };
+  return d;
+}
+
+class BrowserVisit : public Browser {
+ protected:
+  void SetUp() override {
+    Browser::SetUp();
+    saved_back_buffer_ = back_buffer;
+    set_color_depth(16);
+    back_buffer = create_bitmap(640, 480);
+    controls_reset(player_);
+    controls_reset(menu_);
+  }
+  void TearDown() override {
+    restore_frame_driver();
+    destroy_bitmap(back_buffer);
+    back_buffer = saved_back_buffer_;
+    Browser::TearDown();
+  }
+  replay_ptr visit(key_script &k) {
+    install_frame_driver(scripted(k));
+    replay_ptr chosen = replay_browser({nullptr, &player_, &menu_}, folder_, column_);
+    restore_frame_driver();
+    return chosen;
+  }
+  BITMAP *saved_back_buffer_ = nullptr;
+  controls player_{}, menu_{};
+  std::string folder_ = "replays/";
+  int column_ = SORT_NAME;
+};
+
+TEST_F(BrowserVisit, AChosenReplayComesBackAtOnceWithTheColumnAndFolderKept) {
+  key_script k;
+  k.keys = {0, KEY_S << 8, KEY_DOWN << 8, KEY_DOWN << 8, 0, KEY_ENTER << 8 | '\r'};
+  replay_ptr chosen = visit(k);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_STREQ(chosen->name, "Ann");
+  EXPECT_EQ(k.next, k.keys.size()) << "returned on the Enter tick";
+  EXPECT_EQ(column_, SORT_SCORE);
+  EXPECT_EQ(folder_, "replays/");
+}
+
+TEST_F(BrowserVisit, EscapeSlidesOutAndAnOpenedFolderStaysTheReplaysFolder) {
+  key_script k;
+  k.keys = {0, KEY_DOWN << 8, KEY_ENTER << 8 | '\r', 0, KEY_C << 8};
+  EXPECT_EQ(visit(k), nullptr);
+  EXPECT_GT(k.shown, int(k.keys.size()) + 10) << "the slide-out is shown";
+  EXPECT_EQ(folder_, (fs::current_path() / "replays/sub").string() + "/");
+  EXPECT_EQ(column_, SORT_COMBO);
 }
 
 // The info box, read back in the colours the browser writes its lines in.
