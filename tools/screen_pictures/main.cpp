@@ -33,6 +33,7 @@ const picture_group GROUPS[] = {
     menu_pictures,
     score_pictures,
     profile_pictures,
+    replay_pictures,
 };
 
 std::vector<picture> all_pictures() {

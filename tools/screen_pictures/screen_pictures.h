@@ -42,6 +42,7 @@ struct picture {
 std::vector<picture> menu_pictures();
 std::vector<picture> score_pictures();
 std::vector<picture> profile_pictures();
+std::vector<picture> replay_pictures();
 
 // ---- Helpers shared by the groups ------------------------------------------------------------
 
