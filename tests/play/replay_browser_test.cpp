@@ -351,8 +351,13 @@ TEST_F(BrowserPicture, OlderVersionsAreNamedInRedAndHostileTextsStayInTheirField
   std::memset(r->date, 'D', sizeof r->date);
   ASSERT_EQ(save_replay("replays/", "y_full.skr", *r, 2, false), 0);
 
+  // File names are whatever the folder holds: bytes that are no text, and very long ones.
+  ASSERT_EQ(save_replay("replays/", "z\xff\xfe\xc3.skr", *r, 2, false), 0);
+  ASSERT_EQ(save_replay("replays/", "z" + std::string(200, 'w') + "\xf0.skr", *r, 2, false), 0);
+
   replay_browser_state s = replay_browser_open("replays/", SORT_NAME, text_height(static_cast<FONT *>(data_[FONT_SCROLLER].dat)));
   steps(s, 60);
+  ASSERT_EQ(s.list.size(), 10u);
   draw(s);
   EXPECT_EQ(count(80, 20, 20), 0) << "the parent folder";
   steps(s, 2, press(KEY_DOWN));
@@ -371,6 +376,12 @@ TEST_F(BrowserPicture, OlderVersionsAreNamedInRedAndHostileTextsStayInTheirField
     EXPECT_EQ(count(80, 20, 20), 0);
     EXPECT_GT(count(25, 25, 25), 50) << "the record's line";
   }
+  for (int i = 0; i < 3; i++) {
+    step(s, press(KEY_DOWN));
+    draw(s);
+  }
+  EXPECT_EQ(s.selection, 9);
+  ASSERT_NE(s.loaded, nullptr);
 }
 
 }  // namespace
