@@ -5,22 +5,32 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "app/settings.h"
 #include "app/shell.h"
 #include "base/config.h"
 #include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/input.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/screen_fades.h"
+#include "media/data_index.h"
 #include "media/sound.h"
 #include "play/check_run.h"
+#include "play/game_over_screen.h"
+#include "play/game_setup.h"
+#include "play/play_loop.h"
+#include "profile/profile.h"
+#include "ui/info_screens.h"
+#include "ui/popup.h"
+#include "ui/scroller.h"
 
 namespace {
 
-volatile int close_requested = 0;
-void on_close_button() { close_requested = 1; }
-END_OF_FUNCTION(on_close_button)
+constexpr int FADE_STEP = 16;
 
 // The volumes every sound follows are the settings' volumes.
 void follow_volume_settings() {
@@ -28,25 +38,182 @@ void follow_volume_settings() {
   sound_state.sound_volume = current_config.sound_volume;
 }
 
-// A replay from the command line or the browser. The check run ends here: the report is its only
-// output, and the shutdown, which would save files, does not run.
-bool watch_replay(const std::string &name) {
+title_sources title_src() {
+  title_sources src;
+  src.data = shell.main_datafile;
+  src.cfg = &current_config;
+  src.prof = current_profile.get();
+  src.tree = shell.menus.get();
+  src.style = &shell.style;
+  src.player = &shell.game_controls;
+  src.effect_state = shell.game ? &shell.game->effect_random_state : nullptr;
+  return src;
+}
+
+void draw_main_menu() {
+  draw_title_screen(shell.title, title_src(), back_buffer);
+  draw_menu(back_buffer, shell.menus->main.data(), shell.style, MAIN_MENU_X, MAIN_MENU_Y, 0);
+}
+
+// What a game is played with: the shell's objects, handed to the play loop.
+play_context game_context() {
+  play_context ctx;
+  ctx.data = shell.main_datafile;
+  ctx.chr = &shell.game_character;
+  ctx.game_controls = &shell.game_controls;
+  ctx.rec = shell.current_replay.get();
+  ctx.prof = current_profile.get();
+  ctx.replays_dir = replays_dir;
+  ctx.replay_name = shell.replay_name;
+  ctx.stars = current_config.stars;
+  ctx.notify = [](const char *title, const char *text) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
+  };
+  ctx.save_settings = [] { return settings_write(); };
+  return ctx;
+}
+
+game_setup_inputs setup_inputs(bool custom) {
+  game_setup_inputs in;
+  in.current_replay = &shell.current_replay;
+  in.custom_game = custom;
+  in.prof = current_profile.get();
+  in.game_controls = &shell.game_controls;
+  in.chr = &shell.game_character;
+  in.now_seconds = int64_t(std::time(nullptr));
+  return in;
+}
+
+// A shown replay: the start floor is 0 while it plays (it only changes the shaft's look) and is
+// put back afterwards.
+void watch_current_replay() {
   log_msg("Running replay.");
-  if (check_mode) {
-    const std::string report = check_replay(*shell.current_replay, shell.report);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
-    allegro_exit();
-    shell.library_down = true;
-    return false;
+  const int32_t remembered = current_profile->start_floor;
+  current_profile->start_floor = 0;
+  play_session s(play_mode::viewing);
+  if (new_game(s, setup_inputs(false))) {
+    play_game(s, game_context());
+    log_msg(" freeing custom data");
   }
-  (void)name;
-  return true;
+  release_game_character(shell.game_character);
+  current_profile->start_floor = remembered;
+  shell.menus->values.start_floor.floor = remembered;
+}
+
+// The check run ends here: the report is its only output, and the shutdown, which would save
+// files, does not run.
+void check_current_replay() {
+  log_msg("Running replay.");
+  const std::string report = check_replay(*shell.current_replay, shell.report);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  allegro_exit();
+  shell.library_down = true;
+}
+
+// New games while the after-game menu asks to play again.
+void playing(bool custom) {
+  fade_out_screen(FADE_STEP);
+  menu_music_stop();
+  int again = 0;
+  do {
+    shell.current_replay.reset();
+    shell.replay_name.clear();
+    play_session s(play_mode::live);
+    if (!new_game(s, setup_inputs(custom))) {
+      release_game_character(shell.game_character);
+      fade_out_screen(FADE_STEP);
+      break;
+    }
+    play_context ctx = game_context();
+    ctx.custom_game = custom;
+    again = play_game(s, ctx);
+    log_msg(" freeing custom data");
+    release_game_character(shell.game_character);
+    fade_out_screen(FADE_STEP);
+  } while (again);
+  menu_music_start();
+}
+
+// Part of the title screen's options change a profile; the menu follows a newly loaded one.
+void follow_profile(const profile &p) {
+  const int chosen = find_character(p.character_name);
+  if (chosen >= 0) character_selected = chosen;
+  if (shell.menus) menu_values_from_profile(*shell.menus, p, character_selected);
+}
+
+void prepare_main_menu() {
+  log_msg("Initiating scroller");
+  title_screen_init(shell.title, static_cast<FONT *>(shell.main_datafile[FONT_SCROLLER].dat));
+  shell.style.font = static_cast<FONT *>(shell.main_datafile[FONT_MENU].dat);
+  shell.style.cursor = static_cast<BITMAP *>(shell.main_datafile[IMG_MENU_CURSOR].dat);
+  shell.style.last_index = 0;
+  shell.style.data = shell.main_datafile;
+  log_msg("Initiating menu controls");
+  controls_reset(shell.style.menu_controls);
+  shell.style.menu_controls.use_joystick = joystick_present ? 1 : 0;
+  log_msg("Resetting menu");
+  menu_select(shell.menus->main.data(), 0);
+}
+
+// The main menu until the player quits.
+void main_menu_loop() {
+  bool fade_next = true;
+  bool first_pass = true;
+  for (;;) {
+    if (first_pass) follow_volume_settings();
+    first_pass = false;
+    draw_main_menu();
+    if (fade_next)
+      fade_in_screen(back_buffer, FADE_STEP);
+    else
+      present(back_buffer);
+    fade_next = false;
+
+    const int code = handle_menu(shell.menus->main.data(), shell.style, shell.game_controls,
+                                 title_background(shell.title, title_src()), MAIN_MENU_X, MAIN_MENU_Y, 0);
+    switch (code) {
+      case CMD_PLAY_CLASSIC:
+      case CMD_PLAY_CUSTOM:
+        log_msg(" new game selected");
+        playing(code == CMD_PLAY_CUSTOM);
+        shell.style.last_index = 0;
+        fade_next = true;
+        break;
+      case CMD_HISCORES:
+        log_msg(" high scores selected");
+        shell.style.last_index = 3;
+        break;
+      case CMD_INSTRUCTIONS:
+        log_msg(" instructions selected");
+        fade_out_screen(FADE_STEP);
+        show_instructions(shell.main_datafile, shell.game_controls);
+        shell.style.last_index = 1;
+        fade_next = true;
+        break;
+      case CMD_REPLAYS:
+        log_msg(" load replay selected");
+        shell.current_replay.reset();
+        log_msg("   opening %s", replays_dir.c_str());
+        shell.style.last_index = 4;
+        break;
+      case CMD_EXIT:
+        fade_out_screen(FADE_STEP);
+        log_msg("\nShowing credits");
+        show_credits(shell.main_datafile, current_config.music_volume);
+        menu_music_stop();
+        return;
+      default:
+        break;
+    }
+    rest(0);
+  }
 }
 
 }  // namespace
 
 int run_game(int argc, char **argv) {
+  profile_settings_hook = follow_profile;
   if (!init_game(argc, argv)) {
     if (!shell.error_reported) {
       log_msg("* Failed to initialize the game *");
@@ -59,17 +226,19 @@ int run_game(int argc, char **argv) {
   }
   follow_volume_settings();
 
-  if (shell.current_replay && !watch_replay(shell.replay_name)) return 0;
+  if (!check_mode) prepare_main_menu();
+  if (shell.current_replay) {
+    if (check_mode) {
+      check_current_replay();
+      return 0;
+    }
+    watch_current_replay();
+  }
 
-  set_close_button_callback(on_close_button);
+  menu_music_start();
   log_msg("\nMOJE MENU LOOP");
-  clear_keybuf();
-  clear_to_color(back_buffer, makecol(0, 0, 0));
-  textout_centre_ex(back_buffer, font, "Esc", 320, 420, makecol(150, 150, 150), -1);
-  fade_in_screen(back_buffer, 16);
-  while (!close_requested && !key[KEY_ESC]) rest(10);
-
-  fade_out_screen(16);
+  if (keyboard_driver) clear_keybuf();
+  main_menu_loop();
   uninit_game();
   log_msg("\nDone...");
   return 0;

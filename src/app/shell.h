@@ -10,8 +10,12 @@
 
 #include "base/controls.h"
 #include "game/game_state.h"
+#include "media/character.h"
 #include "play/check.h"
 #include "play/replay.h"
+#include "ui/menu.h"
+#include "ui/menu_tree.h"
+#include "ui/title_screen.h"
 
 struct game_shell {
   int init_ok = 0;         // start-up finished; only then does the shutdown save anything
@@ -22,6 +26,10 @@ struct game_shell {
   replay_ptr current_replay;  // named on the command line or chosen in the replay browser
   std::string replay_name;    // its file name without the folder
   report_options report;  // the replay check's report switches
+  std::unique_ptr<menu_tree> menus;  // every menu table and the option values they change
+  menu_style style;        // the look and keys every menu shares
+  title_screen title;      // the picture behind the main menu
+  character game_character;  // the character of the game being played; empty between games
   bool sound_installed = false;
   bool library_down = false;  // the game library has been shut down
 };

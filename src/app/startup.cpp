@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "app/command_line.h"
@@ -119,6 +120,8 @@ bool init_game(int argc, char **argv) {
   std::snprintf(title, sizeof title, "Skyhop v%s", APP_VERSION);
   set_window_title(title);
 
+  if (!shell.menus) shell.menus = std::make_unique<menu_tree>();
+  menu_tree_init(*shell.menus, current_config, shell.game_controls);
   character_selected = 0;
 
   command_line cl = read_command_line(argc, argv, profile_file_loads);
@@ -239,7 +242,7 @@ bool init_game(int argc, char **argv) {
   load_effects(loader_bar_step);
 
   log_msg("Setting menu values");
-  clamp_start_floor(*current_profile);
+  menu_values_from_config(*shell.menus, current_config, *current_profile, character_selected, character_max_index);
 
   log_msg("Cleaning up");
   loader_bar_step();

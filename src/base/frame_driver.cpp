@@ -22,6 +22,8 @@ void real_sample(void *, controls &c, int joystick_only, tick_keys &keys) {
 
 void real_yield(void *) { rest(0); }
 
+void real_rest(void *, int ms) { rest(unsigned(ms)); }
+
 void real_present(void *, BITMAP *picture) {
   acquire_screen();
   blit(picture, screen, 0, 0, 0, 0, 640, 480);
@@ -50,6 +52,15 @@ void yield_frame() {
     current.yield(current.user);
   else
     real_yield(nullptr);
+}
+
+void rest_frame(int ms) {
+  if (current.rest)
+    current.rest(current.user, ms);
+  else if (current.yield)
+    current.yield(current.user);
+  else
+    real_rest(nullptr, ms);
 }
 
 void present(BITMAP *picture) {

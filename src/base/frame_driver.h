@@ -39,7 +39,10 @@ struct frame_driver {
   void (*yield)(void *user) = nullptr;
   // Shows a finished 640x480 picture.
   void (*present)(void *user, BITMAP *picture) = nullptr;
-  void *user = nullptr;  // passed to the three
+  // Gives the processor away for about ms milliseconds while a dialog polls the input (the
+  // pauses look every 2 or 10 ms). Empty in a scripted driver that has a yield: the yield.
+  void (*rest)(void *user, int ms) = nullptr;
+  void *user = nullptr;  // passed to the four
 };
 
 // Replaces the driver until restore_frame_driver(); the record is copied.
@@ -51,6 +54,8 @@ void restore_frame_driver();
 tick_keys sample_input(controls &c, int joystick_only = 0);
 // Gives the processor away once (the library's zero-length rest).
 void yield_frame();
+// Gives the processor away for about ms milliseconds between two looks at the input.
+void rest_frame(int ms);
 // Puts the picture on the screen with one blit at (0, 0).
 void present(BITMAP *picture);
 

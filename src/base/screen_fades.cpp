@@ -28,11 +28,15 @@ void fade_out_screen(int step) {
   if (step < 1) step = 1;  // a zero step would never end
   BITMAP *picture = create_bitmap(W, H);
   if (picture) {
-    blit(screen, picture, 0, 0, 0, 0, W, H);
+    // Without a display (a headless run) there is nothing to fade from: black frames.
+    if (screen)
+      blit(screen, picture, 0, 0, 0, 0, W, H);
+    else
+      clear_to_color(picture, makecol(0, 0, 0));
     for (int a = 255; a > 0; a -= step) fade_frame(picture, 255 - a);
     destroy_bitmap(picture);
   }
-  clear_to_color(screen, makecol(0, 0, 0));
+  if (screen) clear_to_color(screen, makecol(0, 0, 0));
 }
 
 void fade_in_screen(BITMAP *bitmap, int step) {

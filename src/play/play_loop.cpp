@@ -1,0 +1,348 @@
+#include "play/play_loop.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/input.h"
+#include "base/log.h"
+#include "base/screen_fades.h"
+#include "base/timing.h"
+#include "game/rules.h"
+#include "game/tick.h"
+#include "media/character.h"
+#include "media/data_index.h"
+#include "media/game_sound.h"
+#include "media/png.h"
+#include "media/sound.h"
+#include "play/game_over.h"
+#include "play/game_over_screen.h"
+#include "play/play_screen.h"
+#include "play/replay_save.h"
+#include "play/viewer.h"
+#include "profile/profile.h"
+#include "profile/rank.h"
+
+namespace {
+
+constexpr int PAUSE_HOLD_POLL_MS = 2;   // while a key that opened or closes a pause is held
+constexpr int PAUSE_WAIT_POLL_MS = 10;  // while the pause waits for a key
+
+int64_t seconds_now(const play_context &ctx) {
+  return ctx.now ? ctx.now() : int64_t(std::time(nullptr));
+}
+
+// Everything one call of play_game keeps.
+struct play_loop {
+  play_session &s;
+  const play_context &ctx;
+  bool go_on = true;
+  bool quit = false;
+  int64_t start_time = 0;
+  int64_t end_time = 0;
+  int32_t shake = 0;
+  int64_t frame_counter = 0;
+  int64_t frames = 0;
+  game_music music;
+  controls viewer_controls{};
+  viewer_state viewer;
+  play_screen_sources sources;
+
+  play_loop(play_session &session, const play_context &c) : s(session), ctx(c) {}
+
+  game_state &game() { return *s.game; }
+  bool showing() const { return s.mode == play_mode::viewing; }
+  bool live() const { return s.mode == play_mode::live; }
+
+  timing_clocks clocks() const { return ctx.clocks ? ctx.clocks() : read_timing_clocks(); }
+
+  // After a pause or a screenshot the timing window starts again: the time spent there is no
+  // part of the game's pace.
+  void reopen_window() { open_timing_window(s.window, clocks(), reference_position(music)); }
+
+  void add_to_start_time(int64_t t0) {
+    const int64_t spent = seconds_now(ctx) - t0;
+    if (spent > 0) start_time += spent;
+  }
+
+  void draw() {
+    sources.replay_index = s.driver.index;
+    draw_play_screen(back_buffer, game(), sources);
+    frames++;
+  }
+
+  void start_music() {
+    if (ctx.chr) start_game_music(music, *ctx.chr);
+    start_reference_voice(music);
+  }
+  void stop_music() {
+    if (ctx.chr) {
+      stop_game_music(music, *ctx.chr);
+    } else {
+      character none;
+      stop_game_music(music, none);
+    }
+  }
+
+  void focus_handling() {
+    const focus_change change = take_focus_change();
+    if (change == FOCUS_LOST) {
+      stop_music();
+    } else if (change == FOCUS_REGAINED) {
+      start_reference_voice(music);
+      s.window.n = 0;
+      s.window.s = 0;
+      s.window.music_ticks = 0;
+      if (ctx.chr) start_game_music(music, *ctx.chr);
+    }
+  }
+
+  // F1: the picture of the last frame to a file; the time F1 is held is no play time.
+  void screenshot_key(const tick_keys &keys, controls &c) {
+    if (!keys.down(KEY_F1)) return;
+    const int64_t t0 = seconds_now(ctx);
+    save_screenshot(back_buffer);
+    while (sample_input(c).down(KEY_F1)) yield_frame();
+    add_to_start_time(t0);
+    reopen_window();
+  }
+
+  void pause_picture(const char *title, bool offers_quit) {
+    darken_for_pause(back_buffer);
+    FONT *large = static_cast<FONT *>(ctx.data[FONT_CREDITS].dat);
+    FONT *big = static_cast<FONT *>(ctx.data[FONT_BIG].dat);
+    textout_centre_ex(back_buffer, large, title, 320, 160, -1, -1);
+    textout_centre_ex(back_buffer, big, "Kliknij byle co jesli nie", 320, 210, -1, -1);
+    if (offers_quit) textout_centre_ex(back_buffer, big, "Klik ESC by wyjsc", 320, 240, -1, -1);
+    present(back_buffer);
+    if (ctx.chr) play_pause_sound(*ctx.chr, game().player.x);
+  }
+
+  static bool any_or_pause(const controls &c) { return input_any(c) || input_pause(c); }
+
+  void escape_pause() {
+    controls &c = *ctx.game_controls;
+    const int64_t t0 = seconds_now(ctx);
+    log_msg("  game paused with esc");
+    const int32_t hurry = game().hurry_counter, clock = game().clock_counter;
+    pause_picture("CZY NA PEWNO CHCESZ WYJSC? ", true);
+
+    tick_keys k = sample_input(c);
+    while (any_or_pause(c) || k.down(KEY_ESC)) {
+      rest_frame(PAUSE_HOLD_POLL_MS);
+      k = sample_input(c);
+    }
+    if (keyboard_driver) clear_keybuf();
+    k = sample_input(c);
+    while (k.typed_count == 0 && !any_or_pause(c) && !k.down(KEY_ESC)) {
+      rest_frame(PAUSE_WAIT_POLL_MS);
+      k = sample_input(c);
+    }
+    while (input_pause(c)) {
+      rest_frame(PAUSE_HOLD_POLL_MS);
+      k = sample_input(c);
+    }
+    if (k.down(KEY_ESC)) {
+      log_msg("  game quit from esc pause");
+      go_on = false;
+      quit = true;
+      if (ctx.prof) ctx.prof->games_quit++;
+      end_time = seconds_now(ctx);
+    }
+    if (keyboard_driver) clear_keybuf();
+    game().hurry_counter = hurry;
+    game().clock_counter = clock;
+    log_msg(" gra unpaused");
+    add_to_start_time(t0);
+    reopen_window();
+  }
+
+  void pause_key_pause() {
+    controls &c = *ctx.game_controls;
+    const int64_t t0 = seconds_now(ctx);
+    log_msg("  game paused with pause key");
+    const int32_t hurry = game().hurry_counter, clock = game().clock_counter;
+    pause_picture("Game Paused", false);
+
+    tick_keys k = sample_input(c);
+    while (any_or_pause(c)) {
+      rest_frame(PAUSE_HOLD_POLL_MS);
+      k = sample_input(c);
+    }
+    if (keyboard_driver) clear_keybuf();
+    k = sample_input(c);
+    while (k.typed_count == 0 && !any_or_pause(c) && !k.down(KEY_ESC)) {
+      rest_frame(PAUSE_WAIT_POLL_MS);
+      k = sample_input(c);
+    }
+    k = sample_input(c);
+    while (any_or_pause(c) || k.down(KEY_ESC)) {
+      rest_frame(PAUSE_HOLD_POLL_MS);
+      k = sample_input(c);
+    }
+    game().hurry_counter = hurry;
+    game().clock_counter = clock;
+    log_msg(" gra unpaused");
+    add_to_start_time(t0);
+    reopen_window();
+  }
+
+  // The replay viewer: the end, Escape, the Space pause, fast-forward and skip ahead.
+  void viewer_keys(const tick_keys &keys_at_tick) {
+    tick_keys keys = keys_at_tick;
+    const bool alive = s.alive();
+    if (!alive) {
+      log_msg("  replay ended after death");
+      go_on = false;
+    }
+    if (keys.down(KEY_ESC)) {
+      log_msg("  quit from replay");
+      go_on = false;
+      quit = true;
+    }
+    if (keys.down(KEY_SPACE) && alive) {
+      // The viewer's pause draws nothing: the last frame stays on the screen.
+      log_msg("  replay paused");
+      while (keys.down(KEY_SPACE)) keys = sample_input(viewer_controls, 1);
+      auto leaves = [](const tick_keys &k) {
+        return k.down(KEY_SPACE) || k.down(KEY_RIGHT) || k.down(KEY_ESC) || k.down(KEY_UP);
+      };
+      while (!leaves(keys)) {
+        if (keys.down(KEY_F1)) {
+          save_screenshot(back_buffer);
+          while (keys.down(KEY_F1)) keys = sample_input(viewer_controls, 1);
+          continue;
+        }
+        keys = sample_input(viewer_controls, 1);
+      }
+      while (keys.down(KEY_SPACE)) keys = sample_input(viewer_controls, 1);
+      log_msg("  replay unpaused");
+      viewer.fast_forward = 0;
+      viewer.skip_ahead = 0;
+    }
+    const int32_t replay_floor = s.driver.rec ? s.driver.rec->floor : 0;
+    viewer_speed_step(viewer, keys.down(KEY_RIGHT), keys.down(KEY_UP), s.alive(), game().player.floor,
+                      replay_floor);
+    sound_state.fast_forward = viewer.fast_forward;
+    sound_state.skip_ahead = viewer.skip_ahead;
+  }
+
+  void start(replay *rec) {
+    sources.data = ctx.data;
+    sources.frames = ctx.chr ? ctx.chr->frames : nullptr;
+    sources.stars = ctx.stars;
+    sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
+    if (showing() && rec) {
+      sources.replay_name = std::string_view(rec->name, strnlen(rec->name, sizeof rec->name));
+      sources.replay_comment = std::string_view(rec->comment, strnlen(rec->comment, sizeof rec->comment));
+      sources.replay_entry_count = rec->entry_count;
+    }
+    viewer_controls = *ctx.game_controls;
+    log_msg(" setting up play data");
+    viewer = viewer_state{};
+    sound_state.fast_forward = sound_state.skip_ahead = 0;
+    s.pace = &sim_counter;
+    s.events.counters = ctx.prof;
+    s.events.sound_user = this;
+    s.events.music_position = [](void *user) -> int32_t {
+      return reference_position(static_cast<play_loop *>(user)->music);
+    };
+    s.start(rec);
+
+    draw();
+    fade_in_screen(back_buffer, 16);
+    if (ctx.chr) play_greeting(*ctx.chr);
+    start_music();
+
+    begin_frame();
+    log_msg(" play started");
+    start_time = seconds_now(ctx);
+    reopen_window();
+  }
+
+  void iteration() {
+    begin_frame();
+    focus_handling();
+    controls &sampled = showing() ? viewer_controls : *ctx.game_controls;
+    const tick_keys keys = sample_input(sampled);
+    const play_step st = s.step(live() ? sampled.input_flags : 0);
+    if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
+    if (st.died) end_time = seconds_now(ctx);
+    if (live() && st.over) go_on = false;
+    screenshot_key(keys, sampled);
+    if (st.shake_offset >= 0) shake = st.shake_offset;
+
+    if (live()) {
+      if (keys.down(KEY_ESC)) {
+        if (!s.alive()) {
+          log_msg("  player quit after dying");
+          go_on = false;
+        } else {
+          escape_pause();
+        }
+      }
+      if (input_pause(*ctx.game_controls) && s.alive()) pause_key_pause();
+    } else {
+      viewer_keys(keys);
+    }
+
+    frame_counter++;
+    const int divisor = frame_divisor(viewer);
+    if (!quit && frame_counter % divisor == 0) {
+      draw();
+      if (game().player.shake_timer != 0) blit(back_buffer, back_buffer, 0, shake, 0, 0, 640, 480);
+      present(back_buffer);
+      wait_tick();
+    }
+    yield_frame();
+  }
+};
+
+}  // namespace
+
+void darken_for_pause(BITMAP *picture) {
+  const int black = makecol(0, 0, 0);
+  for (int x = 0; x <= 638; x += 2) vline(picture, x, 0, 479, black);
+  for (int y = 0; y <= 638; y += 2) hline(picture, 0, y, 639, black);
+}
+
+int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
+  play_loop loop(s, ctx);
+  replay *rec = ctx.rec;
+  const bool live = s.mode == play_mode::live;
+  game_over_inputs over;
+  if (ctx.prof) {
+    over.old_rank = rank_of_profile(*ctx.prof);
+    over.old_start_level = ctx.prof->highest_floor_ever / 100;
+  }
+  loop.start(rec);
+  while (loop.go_on) loop.iteration();
+
+  finished_game f;
+  f.game = s.game.get();
+  f.rec = live ? rec : nullptr;
+  f.replay_index = s.driver.index;
+  f.recording = live;
+  f.custom_game = s.game->custom_game != 0;
+  f.quit = loop.quit;
+  f.start_time = loop.start_time;
+  f.end_time = loop.end_time;
+
+  over.finished = f;
+  over.music = &loop.music;
+  const int result = game_over_sequence(s, ctx, over);
+
+  if (outcome) {
+    outcome->result = result;
+    outcome->quit = loop.quit;
+    outcome->start_time = loop.start_time;
+    outcome->end_time = loop.end_time;
+    outcome->frames_drawn = loop.frames;
+    outcome->saved_entries = live ? s.driver.index + 2 : 0;
+  }
+  return result;
+}

@@ -1,0 +1,74 @@
+// play_game: one game from its first frame until control goes back to the caller, around the
+// play session. The session defines what a tick does; this loop adds the pacing (one tick per
+// drawn frame at 50 Hz, every 4th or 32nd frame drawn while a shown replay fast-forwards or skips
+// ahead), the drawing, the music and the character's own sounds, the screenshot key, the two
+// pause dialogs of a live game, the replay viewer's keys, and the game-over sequence.
+//
+//   play_session s(play_mode::live);
+//   new_game(s, ...);               // play/game_setup.h
+//   const int again = play_game(s, context);
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "base/controls.h"
+#include "play/play_session.h"
+#include "play/replay.h"
+#include "ui/screen.h"
+
+struct BITMAP;
+struct DATAFILE;
+struct character;
+struct profile;
+
+// What a game is played with, handed in by the shell.
+struct play_context {
+  DATAFILE *data = nullptr;           // the main datafile: images and fonts
+  character *chr = nullptr;           // the game's loaded character: frames and sounds
+  controls *game_controls = nullptr;  // the player's keys; a shown replay's viewer reads a copy
+  replay *rec = nullptr;              // the recording of a live game, or the replay shown
+  profile *prof = nullptr;            // the current profile
+  std::string replays_dir;            // where the last game and the best replays go
+  std::string replay_name;            // a shown replay's file name, for its panel
+  int32_t stars = 0;                  // the stars setting
+  bool custom_game = false;           // the rules differ from the standard ones
+
+  // The after-game menu of a live game: non-zero to play again. Empty: back to the menu.
+  std::function<int()> after_game_menu;
+  // A popup with a title and a second line (the last game could not be saved). Empty: none.
+  std::function<void(const char *title, const char *text)> notify;
+  // Writes the settings file with the high-score tables, logging a failure itself.
+  std::function<bool()> save_settings;
+  // The guest's initials on the game-over panel. Empty: the guest enters under the profile name.
+  struct initials_entry_hooks {
+    std::function<void()> open;                               // a fresh entry
+    std::function<void(const screen_input &in, int &countdown)> step;  // one tick of typing
+    std::function<void(BITMAP *picture, int panel_y, int tick)> draw;
+    std::function<std::string()> name;                        // the three initials
+  } initials;
+  // Calendar seconds (the play time); empty: time().
+  int64_t (*now)() = nullptr;
+  // The clocks of the timing samples; empty: the real ones.
+  timing_clocks (*clocks)() = nullptr;
+};
+
+// What a game left for its caller and for tests.
+struct play_outcome {
+  int result = 0;           // the after-game menu's answer; 0 for anything but a finished live game
+  bool quit = false;        // left through the Escape pause or Escape while watching
+  int64_t start_time = 0;   // calendar seconds, moved later by every pause and screenshot
+  int64_t end_time = 0;     // taken at the tick of death or at a quit; 0 otherwise
+  int64_t frames_drawn = 0; // play-screen frames composed by the loop
+  int32_t saved_entries = 0;  // a live game: the stream length saved (index + 2)
+};
+
+// Runs the game the session was set up for (live or viewing; the replay check has its own
+// headless run) and its game-over sequence. Returns the after-game menu's answer.
+int play_game(play_session &s, const play_context &ctx, play_outcome *outcome = nullptr);
+
+// Darkens the picture as the pause dialogs do: every even column and every even row black, so
+// one pixel in four stays.
+void darken_for_pause(BITMAP *picture);

@@ -1,0 +1,328 @@
+// The live and viewing loops driven headless through the frame driver: a scripted player, a
+// clock that moves one tick per look, and a calendar the script can push forward. The replay a
+// live game saves must check as "match".
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/input.h"
+#include "base/log.h"
+#include "base/timing.h"
+#include "game/bot.h"
+#include "play/check_run.h"
+#include "play/game_over_screen.h"
+#include "play/game_setup.h"
+#include "play/play_loop.h"
+#include "profile/hiscore.h"
+#include "profile/profile.h"
+#include "support/game_datafile.h"
+#include "support/work_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int64_t calendar = 0;
+int64_t calendar_now() { return calendar; }
+
+// One look at the input: what the script holds at it.
+struct look {
+  uint8_t flags = 0;
+  bool esc = false, f1 = false, right = false, space = false;
+  int typed = 0;  // a key typed since the previous look (its ASCII)
+};
+
+struct script {
+  play_session *session = nullptr;
+  std::function<look(script &)> next;
+  int64_t looks = 0;
+  int64_t presents = 0;
+  bool died = false;  // once dead, the game-over screens set death_timer back to 0
+  bool alive() {
+    died = died || session->game->player.death_timer != 0;
+    return !died;
+  }
+};
+
+void script_sample(void *user, controls &c, int, tick_keys &keys) {
+  auto &s = *static_cast<script *>(user);
+  s.looks++;
+  const look l = s.next(s);
+  c.input_flags = l.flags;
+  if (l.esc) keys.held.set(KEY_ESC);
+  if (l.f1) keys.held.set(KEY_F1);
+  if (l.right) keys.held.set(KEY_RIGHT);
+  if (l.space) keys.held.set(KEY_SPACE);
+  if (l.typed) {
+    keys.typed[0] = l.typed;
+    keys.typed_count = 1;
+  }
+}
+void script_yield(void *) { tick_callback(); }
+void script_present(void *user, BITMAP *) { static_cast<script *>(user)->presents++; }
+
+// After the game the screens ask for a key now and then: Enter typed and Space held on every
+// other look, so "released, then pressed" waits end too.
+look after_game_keys(script &s) {
+  look l;
+  if (s.looks % 2 == 0) {
+    l.space = true;
+    l.typed = 13;
+  }
+  return l;
+}
+
+class PlayLoop : public InWorkDir {
+ protected:
+  void SetUp() override {
+    InWorkDir::SetUp();
+    log_start();
+    check_mode = 0;
+    data_ = load_game_datafile();
+    ASSERT_NE(data_, nullptr);
+    back_buffer = create_bitmap(640, 480);
+    ASSERT_NE(back_buffer, nullptr);
+    controls_reset(controls_);
+    prof_ = profile_create("tester", true, controls_);
+    ASSERT_NE(prof_, nullptr);
+    replays_dir = "profiles/tester/replays/";
+    ASSERT_TRUE(hiscore_tables_create(hiscore_tables));
+    calendar = 1700000000;
+  }
+  void TearDown() override {
+    restore_frame_driver();
+    hiscore_tables_free(hiscore_tables);
+    if (back_buffer) destroy_bitmap(back_buffer);
+    back_buffer = nullptr;
+    if (data_) unload_datafile(data_);
+    InWorkDir::TearDown();
+  }
+
+  play_context context(replay *rec) {
+    play_context ctx;
+    ctx.data = data_;
+    ctx.game_controls = &controls_;
+    ctx.rec = rec;
+    ctx.prof = prof_.get();
+    ctx.replays_dir = replays_dir;
+    ctx.now = calendar_now;
+    ctx.after_game_menu = [this] {
+      after_game_calls_++;
+      return 0;
+    };
+    return ctx;
+  }
+
+  // A live game from the menu's point of view: new_game, then play_game under the script.
+  play_outcome play_live(const std::function<look(script &)> &next, int64_t *ticks = nullptr,
+                         int32_t *scroll = nullptr, int32_t *samples = nullptr) {
+    play_session s(play_mode::live);
+    script sc;
+    sc.session = &s;
+    sc.next = next;
+    install_frame_driver({script_sample, script_yield, script_present, nullptr, &sc});
+    game_setup_inputs in;
+    in.current_replay = &current_;
+    in.prof = prof_.get();
+    in.game_controls = &controls_;
+    in.now_seconds = 1700000123;
+    EXPECT_TRUE(new_game(s, in));
+    play_outcome out;
+    play_game(s, context(current_.get()), &out);
+    if (ticks) *ticks = s.ticks;
+    if (scroll) *scroll = s.game->map.scroll;
+    if (samples) *samples = current_->sample_count;
+    restore_frame_driver();
+    return out;
+  }
+
+  std::string check_last_game() {
+    replay_ptr saved(load_replay(replays_dir + "last_game.skr"));
+    if (!saved) return "no last game";
+    report_options tiny;
+    tiny.tiny = true;
+    return check_replay(*saved, tiny);
+  }
+
+  DATAFILE *data_ = nullptr;
+  controls controls_{};
+  profile_ptr prof_;
+  replay_ptr current_;
+  int after_game_calls_ = 0;
+};
+
+// The bot climbs for a while, then stands still until the shaft takes it.
+look bot_then_idle(script &s, int64_t bot_looks) {
+  if (!s.alive()) return after_game_keys(s);
+  look l;
+  if (s.looks < bot_looks) l.flags = bot_input(*s.session->game);
+  return l;
+}
+
+TEST_F(PlayLoop, ALiveGameSavesAReplayThatChecksAsMatch) {
+  int64_t ticks = 0;
+  const play_outcome out = play_live([](script &s) { return bot_then_idle(s, 4000); }, &ticks);
+  EXPECT_FALSE(out.quit);
+  EXPECT_EQ(after_game_calls_, 1);
+  EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos) << check_last_game();
+  EXPECT_EQ(prof_->games_played, 1);
+  // One drawn frame per tick, and the first picture before the first tick.
+  EXPECT_EQ(out.frames_drawn, ticks + 1);
+  const std::string log = log_body();
+  EXPECT_NE(log.find(" setting up play data\n"), std::string::npos);
+  EXPECT_NE(log.find(" play started\n"), std::string::npos);
+  EXPECT_NE(log.find(" play ended\n"), std::string::npos);
+  EXPECT_LT(log.find(" play started\n"), log.find(" play ended\n"));
+}
+
+TEST_F(PlayLoop, TheLiveGameEndsThirteenTicksAfterDeath) {
+  int64_t died_at = -1, ticks = 0;
+  play_live(
+      [&](script &s) {
+        if (!s.alive() && died_at < 0) died_at = s.session->ticks;
+        return bot_then_idle(s, 1500);
+      },
+      &ticks);
+  ASSERT_GT(died_at, 0);
+  // death_timer is 1 on the tick of death and grows by 8 a tick: above 100 thirteen ticks later.
+  EXPECT_EQ(ticks - died_at, 13);
+}
+
+TEST_F(PlayLoop, EscapeAfterDeathEndsAtOnceAndStillSaves) {
+  int64_t died_at = -1, ticks = 0;
+  const play_outcome out = play_live(
+      [&](script &s) {
+        look l = bot_then_idle(s, 1500);
+        if (!s.alive() && died_at < 0) died_at = s.session->ticks;
+        if (!s.alive() && s.session->ticks == died_at + 2) l.esc = true;
+        return l;
+      },
+      &ticks);
+  EXPECT_EQ(ticks, died_at + 3) << "the look of a tick comes before it runs";
+  EXPECT_FALSE(out.quit);
+  EXPECT_NE(log_body().find("  player quit after dying\n"), std::string::npos);
+  EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos);
+  EXPECT_EQ(prof_->games_quit, 0);
+  EXPECT_EQ(after_game_calls_, 1);
+}
+
+// A minute in the Escape pause and half a minute holding F1: neither is play time.
+TEST_F(PlayLoop, PausesAndScreenshotsAreNoPlayTime) {
+  fs::create_directory("screenshots");
+  int pause_look = 0, f1_looks = 0;
+  play_live([&](script &s) {
+    if (!s.alive()) return after_game_keys(s);
+    look l;
+    if ((s.session->ticks >= 300 && pause_look == 0) || (pause_look > 0 && pause_look < 6)) {
+      // Escape held for two looks (the pause opens, waits for it to go), a minute passes, then
+      // a typed key goes back to the game.
+      pause_look++;
+      if (pause_look <= 2) l.esc = true;
+      if (pause_look == 3) calendar += 60;
+      if (pause_look == 5) l.typed = 'a';
+      return l;
+    }
+    if ((s.session->ticks >= 600 && f1_looks == 0) || (f1_looks > 0 && f1_looks < 4)) {
+      f1_looks++;
+      l.f1 = f1_looks < 4;
+      if (f1_looks == 2) calendar += 30;
+      return l;
+    }
+    if (s.session->ticks < 1200) l.flags = bot_input(*s.session->game);
+    return l;
+  });
+  EXPECT_EQ(prof_->time_played, 0);
+  EXPECT_FALSE(fs::is_empty("screenshots")) << "F1 saved the picture";
+  const std::string log = log_body();
+  EXPECT_NE(log.find("  game paused with esc\n gra unpaused\n"), std::string::npos) << log;
+  EXPECT_EQ(prof_->games_quit, 0);
+  EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos);
+}
+
+// Without a move the shaft stands still: no timing sample, and only the Escape pause ends the
+// game; quitting there counts a quit and saves nothing.
+TEST_F(PlayLoop, APlayerWhoNeverMovesQuitsFromTheEscapePause) {
+  int64_t ticks = 0;
+  int32_t scroll = -1, samples = -1;
+  int esc_looks = 0;
+  const play_outcome out = play_live(
+      [&](script &s) {
+        look l;
+        if (s.session->ticks >= 2000) {
+          esc_looks++;
+          // held, released, held again: the pause opens, waits, and is left with Escape
+          l.esc = esc_looks != 2;
+        }
+        return l;
+      },
+      &ticks, &scroll, &samples);
+  EXPECT_EQ(ticks, 2001) << "the look before tick 2001 held Escape";
+  EXPECT_EQ(scroll, 0);
+  EXPECT_EQ(samples, 0);
+  EXPECT_TRUE(out.quit);
+  EXPECT_EQ(prof_->games_quit, 1);
+  EXPECT_EQ(prof_->games_played, 0);
+  EXPECT_FALSE(fs::exists(replays_dir + "last_game.skr"));
+  EXPECT_EQ(after_game_calls_, 0);
+  const std::string log = log_body();
+  EXPECT_NE(log.find("  game paused with esc\n  game quit from esc pause\n gra unpaused\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("saving config and scores"), std::string::npos) << "a quit skips the game-over screens";
+}
+
+TEST_F(PlayLoop, ThePauseKeyDoesNothingAfterDeath) {
+  play_live([](script &s) {
+    look l = bot_then_idle(s, 800);
+    if (!s.alive()) l.flags |= ACT_PAUSE;
+    return l;
+  });
+  EXPECT_EQ(log_body().find("paused with pause key"), std::string::npos);
+}
+
+// Watching the saved game: every 4th tick drawn while Right is held, every tick otherwise; the
+// panel only, and no after-game menu.
+TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
+  play_live([](script &s) { return bot_then_idle(s, 3000); });
+  ASSERT_EQ(after_game_calls_, 1);
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "fast-forward" : "normal");
+    replay_ptr shown(load_replay(replays_dir + "last_game.skr"));
+    ASSERT_NE(shown, nullptr);
+    const int32_t claimed_floor = shown->floor;
+    current_ = std::move(shown);
+    play_session s(play_mode::viewing);
+    script sc;
+    sc.session = &s;
+    sc.next = [&](script &sc_) {
+      if (!sc_.alive()) return after_game_keys(sc_);
+      look l;
+      l.right = right;
+      return l;
+    };
+    install_frame_driver({script_sample, script_yield, script_present, nullptr, &sc});
+    game_setup_inputs in;
+    in.current_replay = &current_;
+    in.prof = prof_.get();
+    in.game_controls = &controls_;
+    ASSERT_TRUE(new_game(s, in));
+    play_outcome out;
+    const int result = play_game(s, context(current_.get()), &out);
+    restore_frame_driver();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s.game->player.floor, claimed_floor);
+    if (right)
+      EXPECT_EQ(out.frames_drawn, 1 + s.ticks / 4);
+    else
+      EXPECT_EQ(out.frames_drawn, 1 + s.ticks);
+    EXPECT_EQ(after_game_calls_, 1);
+    EXPECT_TRUE(message_band_text.empty());
+  }
+}
+
+}  // namespace
