@@ -1,5 +1,7 @@
 #include "base/controls.h"
 
+#include "base/le_bytes.h"
+
 namespace {
 
 // The library's scancodes; kept as numbers here so this file does not need the library, and
@@ -12,19 +14,8 @@ constexpr int32_t SCAN_RIGHT = 83;
 constexpr int32_t SCAN_UP = 84;
 constexpr int32_t SCAN_DOWN = 85;
 
-void put_i32(uint8_t *p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-int32_t get_i32(const uint8_t *p) {
-  const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                     (uint32_t{p[3]} << 24);
-  return static_cast<int32_t>(v);
-}
+using le_bytes::get_i32;
+using le_bytes::put_i32;
 
 }  // namespace
 

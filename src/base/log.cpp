@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_format.h"
+
 int check_mode = 0;
 char last_log_line[LAST_LOG_LINE_SIZE] = "";
 
@@ -23,14 +25,10 @@ void log_msg(const char *format, ...) {
   FILE *f = std::fopen(LOG_FILE, "a");
   if (!f) return;
 
+  std::string text;
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? std::size_t(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  append_vformat(text, format, args);
   va_end(args);
 
   std::fprintf(f, "%s\n", text.c_str());

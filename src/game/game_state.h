@@ -194,7 +194,10 @@ struct tick_events {
 // What the rules read besides settings and input: the replay-check mode and the stars option.
 // Neither changes the outcome of a game; both only decide what cosmetic work is done.
 
-inline constexpr int32_t STARS_LOTS = 0;  // stars option values: 0 "Lots", 1 "Some", 2 "Brak"
+// The stars option's values.
+inline constexpr int32_t STARS_LOTS = 0;  // "Lots": particles, the spinning banner, the hurry-up sign
+inline constexpr int32_t STARS_SOME = 1;  // "Some": the stretched banner and the hurry-up sign
+inline constexpr int32_t STARS_NONE = 2;  // "Brak": none of them
 
 struct game_options {
   int32_t check_mode = 0;   // replay check: no sound events, no particles, no cosmetic draws

@@ -2,20 +2,12 @@
 #include "play/check.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "base/text_format.h"
 #include "play/replay.h"
-
-check_record *check_record_create(const replay *rep) {
-  check_record *record = new (std::nothrow) check_record;
-  if (record) record->rep = rep;
-  return record;
-}
-
-void check_record_free(check_record *record) { delete record; }
 
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors) {
   if (int32_t(record.combos.size()) < CHECK_LIST_LIMIT) record.combos.push_back({start, end, floors});
@@ -32,30 +24,13 @@ namespace {
 int32_t count_presses(const replay &r, uint8_t mask) {
   int32_t presses = 0;
   bool was_down = false;
-  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  const int32_t count = replay_stored_entries(r);
   for (int32_t i = 0; i < count; i++) {
     const bool down = (r.entries[i].flags & mask) != 0;
     if (down && !was_down) presses++;
     was_down = down;
   }
   return presses;
-}
-
-void append(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string &out, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (needed > 0) {
-    const std::size_t at = out.size();
-    out.resize(at + std::size_t(needed) + 1);
-    std::vsnprintf(out.data() + at, std::size_t(needed) + 1, format, args);
-    out.resize(at + std::size_t(needed));
-  }
-  va_end(args);
 }
 
 // A sample's floor as the report prints it: truncated, and defined for any bit pattern.
@@ -154,14 +129,14 @@ namespace {
 
 // One results block; the clock levels and jump sizes are listed where the claim is above 0.
 void append_results(std::string &out, const game_results &shown, const game_results &claimed) {
-  append(out,
+  append_format(out,
          "      <score>%d</score>\n      <floor>%d</floor>\n      <combo>%d</combo>\n"
          "      <no_combo_floor>%d</no_combo_floor>\n      <lost_combo>%d</lost_combo>\n",
          shown.score, shown.floor, shown.combo, shown.no_combo_floor, shown.lost_combo);
   for (int k = 0; k < 5; k++)
-    if (claimed.ccc[k] > 0) append(out, "      <ccc level=\"%d\">%d</ccc>\n", k + 1, shown.ccc[k]);
+    if (claimed.ccc[k] > 0) append_format(out, "      <ccc level=\"%d\">%d</ccc>\n", k + 1, shown.ccc[k]);
   for (int k = 0; k < 5; k++)
-    if (claimed.js[k] > 0) append(out, "      <js level=\"%d\">%d</js>\n", k + 1, shown.js[k]);
+    if (claimed.js[k] > 0) append_format(out, "      <js level=\"%d\">%d</js>\n", k + 1, shown.js[k]);
 }
 
 }  // namespace
@@ -174,7 +149,7 @@ std::string build_check_report(const check_record &record, const report_options 
   const char *result_line = matches ? "  <result>match</result>\n" : "  <result>mismatch</result>\n";
 
   std::string out;
-  append(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
+  append_format(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
          xml_escape(r.magic, REPLAY_MAGIC_SIZE).c_str(), xml_escape(r.date, REPLAY_DATE_SIZE).c_str());
   if (options.tiny) {
     out += result_line;
@@ -182,8 +157,8 @@ std::string build_check_report(const check_record &record, const report_options 
     return out;
   }
 
-  append(out, "  <player>\n    <name>%s</name>\n  </player>\n", xml_escape(r.name, REPLAY_NAME_SIZE).c_str());
-  append(out,
+  append_format(out, "  <player>\n    <name>%s</name>\n  </player>\n", xml_escape(r.name, REPLAY_NAME_SIZE).c_str());
+  append_format(out,
          "  <game>\n    <comment>%s</comment>\n    <settings>\n      <floor_shrink>%d</floor_shrink>\n"
          "      <floor_size>%d</floor_size>\n      <speed_increase>%d</speed_increase>\n"
          "      <start_speed>%d</start_speed>\n      <gravity>%d</gravity>\n      <rejump>%d</rejump>\n"
@@ -199,25 +174,25 @@ std::string build_check_report(const check_record &record, const report_options 
   if (options.combos) {
     out += "    <combos>\n";
     for (const check_combo &c : record.combos)
-      append(out, "      <combo start=\"%d\" end=\"%d\">%d</combo>\n", c.start, c.end, c.floors);
+      append_format(out, "      <combo start=\"%d\" end=\"%d\">%d</combo>\n", c.start, c.end, c.floors);
     out += "    </combos>\n";
   }
   if (options.jumps) {
     out += "    <jumps>\n";
     for (const check_sequence &s : record.sequences)
-      append(out, "      <sequence dist=\"%d\" start=\"%d\">%d</sequence>\n", s.dist, s.start, s.count);
+      append_format(out, "      <sequence dist=\"%d\" start=\"%d\">%d</sequence>\n", s.dist, s.start, s.count);
     out += "    </jumps>\n";
   }
   out += "  </results>\n";
 
   if (options.keys)
-    append(out, "  <keys>\n    <left>%d</left>\n    <right>%d</right>\n    <jump>%d</jump>\n  </keys>\n",
+    append_format(out, "  <keys>\n    <left>%d</left>\n    <right>%d</right>\n    <jump>%d</jump>\n  </keys>\n",
            record.left_presses, record.right_presses, record.jump_presses);
   if (options.samples) {
     out += "  <sd>\n";
     const int samples = r.sample_count < 0 ? 0 : r.sample_count > REPLAY_SAMPLES ? REPLAY_SAMPLES : r.sample_count;
     for (int i = 0; i < samples; i++)
-      append(out, "    <entry clk=\"%2.2f\" qpc=\"%2.2f\" tme=\"%2.2f\" dns=\"%2.2f\" flr=\"%d\" />\n",
+      append_format(out, "    <entry clk=\"%2.2f\" qpc=\"%2.2f\" tme=\"%2.2f\" dns=\"%2.2f\" flr=\"%d\" />\n",
              double(r.clk[i]), double(r.qpc[i]), double(r.tme[i]), double(r.dns[i]), truncate_to_int(r.flr[i]));
     out += "  </sd>\n";
   }

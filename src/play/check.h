@@ -35,8 +35,6 @@ struct check_record {
   bool unfinished = false;
 };
 
-check_record *check_record_create(const replay *rep);
-void check_record_free(check_record *record);
 
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors);
 // Runs with a count of 0 are not stored.

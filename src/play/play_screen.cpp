@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/timing.h"
+#include "game/numbers.h"
 #include "media/character.h"
 #include "media/data_index.h"
 
@@ -38,7 +39,7 @@ BITMAP *frame_bitmap(BITMAP *const *frames, int n) {
   return frames && n >= 0 && n < CHARACTER_FRAME_COUNT ? frames[n] : nullptr;
 }
 
-int trunc_int(double v) { return static_cast<int>(v); }
+using rules_math::trunc_int;
 
 // Background: the view's five tiles, moving at half the speed of the floors.
 void draw_background(BITMAP *bmp, const game_state &game, const play_view &view,

@@ -27,9 +27,6 @@ struct play_screen_sources {
   int32_t replay_index = 0;
 };
 
-inline constexpr int32_t STARS_SOME = 1;
-inline constexpr int32_t STARS_NONE = 2;
-
 // Start of a viewed replay, after the session's start: the name line back to its start, with
 // its delay, and the width it scrolls through when the replay has a comment (src.data, the
 // name and the comment must be set).

@@ -7,11 +7,6 @@
 
 #include "base/platform.h"
 
-replay *current_replay = nullptr;
-int32_t replay_index = 0;
-int replay_fast_forward = 0;
-int replay_skip_ahead = 0;
-
 replay *replay_create(int32_t capacity) {
   if (capacity < 0 || capacity > REPLAY_CAPACITY) return nullptr;
   replay *r = new (std::nothrow) replay;

@@ -61,11 +61,11 @@ struct replay_deleter {
 };
 using replay_ptr = std::unique_ptr<replay, replay_deleter>;
 
-// The replay being recorded or played, and the playback position; reset by every new game.
-extern replay *current_replay;
-extern int32_t replay_index;
-extern int replay_fast_forward;
-extern int replay_skip_ahead;
+// The entries of the stream there are to read: entry_count, never more than were allocated (a
+// record being recorded or loaded from a stranger's file may claim more).
+inline int32_t replay_stored_entries(const replay &r) {
+  return r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+}
 
 // Recording half of the replay step: appends this tick's live flags (masked) to the stream while
 // the player lives, and rewrites the end mark after the current entry once it has died. A change

@@ -1,5 +1,6 @@
 // The .skr file: a 2212-byte header and 5 bytes per input entry, every field little-endian and
 // written one by one. Files come from strangers, so reading checks sizes before it allocates.
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "base/log.h"
 #include "base/safe_file.h"
 #include "play/replay.h"
+#include "play/replay_game.h"
 
 namespace {
 
@@ -37,14 +39,12 @@ class writer {
   }
   void u8(uint8_t v) { out_.push_back(v); }
   void u32(uint32_t v) {
-    for (int i = 0; i < 4; i++) out_.push_back(uint8_t(v >> (8 * i)));
+    uint8_t b[4];
+    le_bytes::put_u32(b, v);
+    bytes(b, sizeof b);
   }
   void i32(int32_t v) { u32(uint32_t(v)); }
-  void f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-  }
+  void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
 
  private:
   std::vector<uint8_t> &out_;
@@ -59,38 +59,20 @@ class reader {
   }
   uint8_t u8() { return *p_++; }
   uint32_t u32() {
-    uint32_t v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    const uint32_t v = le_bytes::get_u32(p_);
     p_ += 4;
     return v;
   }
   int32_t i32() { return int32_t(u32()); }
-  float f32() {
-    uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-  }
+  float f32() { return std::bit_cast<float>(u32()); }
 
  private:
   const uint8_t *p_;
 };
 
-int32_t read_i32_at(const uint8_t *data, std::size_t offset) {
-  return int32_t(uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 |
-                 uint32_t(data[offset + 2]) << 16 | uint32_t(data[offset + 3]) << 24);
-}
+int32_t read_i32_at(const uint8_t *data, std::size_t offset) { return le_bytes::get_i32(data + offset); }
 
-// Settings outside these ranges index the rules' tables out of bounds; no game records them.
-bool settings_in_range(const replay &r) {
-  return r.floor_size >= 0 && r.floor_size <= 4 && r.start_speed >= 0 && r.start_speed <= 5 &&
-         r.gravity >= 0 && r.gravity <= 2;
-}
-
-uint32_t float_bits(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  return bits;
-}
+uint32_t float_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 uint32_t odd(uint32_t k) { return 2 * k + 1; }
 
@@ -156,7 +138,7 @@ uint32_t replay_checksum(const replay &r) {
     const uint32_t u = uint32_t(i);
     sum += c * odd(31 * u + 37) + c * c * 2 * (u + 41);
   }
-  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  const int32_t count = replay_stored_entries(r);
   for (int32_t i = 0; i < count; i++) {
     const uint32_t u = uint32_t(i);
     sum += uint32_t(r.entries[i].repeat) * odd(2 * u + 43) + uint32_t(r.entries[i].flags) * odd(4 * u + 47);
@@ -166,7 +148,7 @@ uint32_t replay_checksum(const replay &r) {
 
 std::vector<uint8_t> replay_to_bytes(const replay &r) {
   std::vector<uint8_t> out;
-  const int32_t count = r.entry_count < r.entries_allocated ? r.entry_count : r.entries_allocated;
+  const int32_t count = replay_stored_entries(r);
   out.reserve(REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(count > 0 ? count : 0));
   writer w(out);
   w.bytes(r.magic, REPLAY_MAGIC_SIZE);
@@ -231,7 +213,8 @@ replay *parse_replay(const uint8_t *data, std::size_t size, bool verify) {
     r->entries[i].flags = in.u8();
   }
   r->checksum = 0;
-  if (!settings_in_range(*r) || (verify && replay_checksum(*r) != stored)) return nullptr;
+  // Settings outside their ranges index the rules' tables out of bounds; no game records them.
+  if (!settings_in_range(replay_game_settings(*r)) || (verify && replay_checksum(*r) != stored)) return nullptr;
   return r.release();
 }
 

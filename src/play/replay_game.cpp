@@ -54,14 +54,20 @@ bool replay_start_recording(replay_ptr &out, const game_state &g, const char *pl
   return true;
 }
 
+game_settings replay_game_settings(const replay &r) {
+  game_settings s;
+  s.floor_shrink = r.floor_shrink;
+  s.floor_size = r.floor_size;
+  s.start_speed = r.start_speed;
+  s.speed_increase = r.speed_increase;
+  s.gravity = r.gravity;
+  s.rejump = r.rejump;
+  return s;
+}
+
 void replay_playback_setup(const replay &r, new_game_setup &setup) {
   setup.from_replay = 1;
-  setup.replay_settings.floor_shrink = r.floor_shrink;
-  setup.replay_settings.floor_size = r.floor_size;
-  setup.replay_settings.start_speed = r.start_speed;
-  setup.replay_settings.speed_increase = r.speed_increase;
-  setup.replay_settings.gravity = r.gravity;
-  setup.replay_settings.rejump = r.rejump;
+  setup.replay_settings = replay_game_settings(r);
   setup.replay_seed = r.seed;
 }
 

@@ -34,6 +34,9 @@ void attach_replay(game_state &g, replay_driver &driver);
 // record holding the player's name, the five settings and the seed; false when no memory.
 bool replay_start_recording(replay_ptr &out, const game_state &g, const char *player_name);
 
+// The six rules settings a replay's game is played with.
+game_settings replay_game_settings(const replay &r);
+
 // The settings and seed a replay's game is played with.
 struct new_game_setup;
 void replay_playback_setup(const replay &r, new_game_setup &setup);

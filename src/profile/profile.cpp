@@ -1,5 +1,6 @@
 #include "profile/profile.h"
 
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -59,8 +60,6 @@ bool name_usable(const char *name) {
   if (std::strchr(name, '/')) return false;
   return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
-
-uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
 
 }  // namespace
 
@@ -123,14 +122,9 @@ uint32_t profile_check(const uint8_t record[PROFILE_SIZE]) {
   for (uint32_t i = 0; i < PROFILE_SIZE / 4; i++) {
     uint32_t word = i * 4 == PROFILE_CHECK_OFFSET ? 0 : le_bytes::get_u32(record + i * 4);
     h ^= word + 0x9e3779b9u * (i + 1);  // the position keeps swapped words from cancelling
-    h = rotl(h, 13) * 5 + 0xe6546b64u;
+    h = std::rotl(h, 13) * 5 + 0xe6546b64u;
   }
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
+  return le_bytes::mix32(h);
 }
 
 uint32_t profile_check(const profile &p) {
