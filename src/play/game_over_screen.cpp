@@ -83,7 +83,7 @@ struct panel_run {
   }
 
   void draw_panel(int y) {
-    draw_play_screen(back_buffer, game(), sources);
+    draw_play_screen(back_buffer, game(), s.view, sources);
     draw_game_over_panel(back_buffer, ctx.data, panel, y, results, live_standard);
   }
 };
@@ -156,6 +156,7 @@ void show_panel(panel_run &r) {
     begin_frame();
     g.player.death_timer -= 16;
     animation_step(g, sim_counter.load() % 10 == 0);
+    play_view_step(r.s.view, g);
     y = y + (PANEL_TARGET_Y - y) * 0.1f;
     game_over_tick(g, r.ctx.chr);
     r.draw_panel(int(y));
@@ -197,6 +198,7 @@ void show_panel(panel_run &r) {
     g.tick_count++;
     begin_frame();
     animation_step(g, sim_counter.load() % 10 == 0);
+    play_view_step(r.s.view, g);
     game_over_tick(g, r.ctx.chr);
     r.draw_panel(r.panel_y);
     if (r.initials && r.ctx.initials.draw) r.ctx.initials.draw(back_buffer, r.panel_y, g.tick_count);

@@ -21,10 +21,6 @@ struct setup_context {
 
 void log_line(void *, const char *line) { log_msg("%s", line); }
 
-void reset_display(void *) {
-  reset_play_screen();
-}
-
 void clamp_floor(void *user) {
   auto &c = *static_cast<setup_context *>(user);
   if (c.in->prof) clamp_start_floor(*c.in->prof);
@@ -32,10 +28,7 @@ void clamp_floor(void *user) {
 
 bool replay_setup(void *user, const game_state &g) {
   auto &c = *static_cast<setup_context *>(user);
-  if (!g.recording) {
-    reset_replay_panel();
-    return true;
-  }
+  if (!g.recording) return true;  // the replay panel starts with the view
   const char *name = c.in->prof ? c.in->prof->name : nullptr;
   if (!replay_start_recording(*c.in->current_replay, g, name)) {
     log_msg("  *** could not reserve memory for the replay");
@@ -88,7 +81,7 @@ bool new_game(play_session &s, const game_setup_inputs &in) {
   new_game_hooks hooks;
   hooks.user = &ctx;
   hooks.log = log_line;
-  hooks.reset_display = reset_display;
+  // The play screen's per-game values live in the session's view, which starting play resets.
   hooks.clamp_start_floor = clamp_floor;
   hooks.replay_setup = replay_setup;
   hooks.reset_best_markers = reset_best_markers;

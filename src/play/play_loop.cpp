@@ -71,7 +71,7 @@ struct play_loop {
 
   void draw() {
     sources.replay_index = s.driver.index;
-    draw_play_screen(back_buffer, game(), sources);
+    draw_play_screen(back_buffer, game(), s.view, sources);
     frames++;
   }
 
@@ -252,6 +252,7 @@ struct play_loop {
       return reference_position(static_cast<play_loop *>(user)->music);
     };
     s.start(rec);
+    if (showing() && rec && ctx.data) start_replay_panel(s.view, sources);
 
     draw();
     fade_in_screen(back_buffer, 16);
