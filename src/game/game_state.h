@@ -264,3 +264,13 @@ struct game_state {
 
 // score = 10 x floor + combo_points
 int32_t game_score(const game_state &g);
+
+// A game's results, in the order and under the names the replay and its check report use:
+// combo is the player's best_combo, ccc the floors reached at the five speed-ups (clock_floor)
+// and js the best runs of equal jumps of 1 to 5 floors (best_in_a_row).
+struct game_results {
+  int32_t score = 0, floor = 0, combo = 0, no_combo_floor = 0, lost_combo = 0;
+  std::array<int32_t, 5> ccc{};
+  std::array<int32_t, 5> js{};
+};
+game_results results_of_game(const game_state &g);

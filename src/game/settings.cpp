@@ -31,3 +31,16 @@ int32_t game_score(const game_state &g) {
   return static_cast<int32_t>(10u * static_cast<uint32_t>(g.player.floor) +
                               static_cast<uint32_t>(g.player.combo_points));
 }
+
+game_results results_of_game(const game_state &g) {
+  const player &p = g.player;
+  game_results out;
+  out.score = game_score(g);
+  out.floor = p.floor;
+  out.combo = p.best_combo;
+  out.no_combo_floor = p.no_combo_floor;
+  out.lost_combo = p.lost_combo;
+  out.ccc = p.clock_floor;
+  out.js = p.best_in_a_row;
+  return out;
+}

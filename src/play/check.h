@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
+
 struct replay;
 
 inline constexpr int32_t CHECK_LIST_LIMIT = 5000;
@@ -16,13 +18,6 @@ struct check_combo {
 };
 struct check_sequence {
   int32_t start = 0, dist = 0, count = 0;
-};
-
-// A game's results, in the order and under the names the report uses.
-struct game_results {
-  int32_t score = 0, floor = 0, combo = 0, no_combo_floor = 0, lost_combo = 0;
-  int32_t ccc[5] = {};
-  int32_t js[5] = {};
 };
 
 struct check_record {

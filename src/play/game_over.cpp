@@ -70,18 +70,9 @@ game_outcome outcome_of_game(const finished_game &f) {
   r.seconds_played = seconds > 0 && seconds <= INT32_MAX ? int32_t(seconds) : 0;
   if (!f.game) return r;
   const game_state &g = *f.game;
-  const player &p = g.player;
-  r.score = game_score(g);
-  r.floor = p.floor;
-  r.best_combo = p.best_combo;
-  r.no_combo_floor = p.no_combo_floor;
-  r.lost_combo = p.lost_combo;
+  r.results = results_of_game(g);
   r.combos_done = g.combos_done;
   r.combo_floors_total = g.combo_floors_total;
-  for (int k = 0; k < 5; k++) {
-    r.clock_floor[std::size_t(k)] = p.clock_floor[std::size_t(k)];
-    r.best_in_a_row[std::size_t(k)] = p.best_in_a_row[std::size_t(k)];
-  }
   return r;
 }
 

@@ -71,21 +71,6 @@ void replay_playback_setup(const replay &r, new_game_setup &setup) {
   setup.replay_seed = r.seed;
 }
 
-game_results results_of_game(const game_state &g) {
-  const player &p = g.player;
-  game_results out;
-  out.score = game_score(g);
-  out.floor = p.floor;
-  out.combo = p.best_combo;
-  out.no_combo_floor = p.no_combo_floor;
-  out.lost_combo = p.lost_combo;
-  for (int i = 0; i < 5; i++) {
-    out.ccc[i] = p.clock_floor[std::size_t(i)];
-    out.js[i] = p.best_in_a_row[std::size_t(i)];
-  }
-  return out;
-}
-
 void replay_store_results(replay &r, const game_state &g) {
   const game_results res = results_of_game(g);
   r.score = res.score;

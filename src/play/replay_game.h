@@ -41,8 +41,5 @@ game_settings replay_game_settings(const replay &r);
 struct new_game_setup;
 void replay_playback_setup(const replay &r, new_game_setup &setup);
 
-// The results of a game as the replay header and the check report hold them.
-game_results results_of_game(const game_state &g);
-
 // Writes a finished live game's results and its rejump setting into the replay header.
 void replay_store_results(replay &r, const game_state &g);

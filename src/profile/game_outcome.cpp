@@ -12,15 +12,16 @@ std::string field_text(const char (&field)[N]) {
 
 }  // namespace
 
-hiscore_values hiscore_values_of(const game_outcome &r) {
+hiscore_values hiscore_values_of(const game_outcome &o) {
+  const game_results &r = o.results;
   hiscore_values v{};
   v[0] = uint32_t(r.score);
-  v[1] = uint32_t(r.best_combo);
+  v[1] = uint32_t(r.combo);
   v[2] = uint32_t(r.floor);
   v[3] = uint32_t(r.lost_combo);
   v[4] = uint32_t(r.no_combo_floor);
-  for (int k = 0; k < CLOCK_LEVELS; k++) v[5 + k] = uint32_t(r.clock_floor[k]);
-  for (int k = 0; k < JUMP_SIZES; k++) v[10 + k] = uint32_t(r.best_in_a_row[k]);
+  for (int k = 0; k < CLOCK_LEVELS; k++) v[5 + k] = uint32_t(r.ccc[k]);
+  for (int k = 0; k < JUMP_SIZES; k++) v[10 + k] = uint32_t(r.js[k]);
   return v;
 }
 
@@ -52,24 +53,25 @@ std::string best_replay_file_name(int slot, const char *profile_name, int32_t va
   return std::string(profile_name ? profile_name : "", name_size) + tail;
 }
 
-std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &r) {
+std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &o) {
   std::vector<best_replay_update> updates;
-  if (r.live && r.seconds_played > 0) p.time_played += r.seconds_played;
-  if (!r.live || r.quit) return updates;
-  if (r.custom_rules) {
+  if (o.live && o.seconds_played > 0) p.time_played += o.seconds_played;
+  if (!o.live || o.quit) return updates;
+  if (o.custom_rules) {
     p.custom_games_played++;
     return updates;
   }
 
+  const game_results &r = o.results;
   p.games_played++;
   p.floors_jumped += r.floor;
   p.total_score += r.score;
-  p.combos_jumped += r.combos_done;
-  p.combo_length_total += r.combo_floors_total;
+  p.combos_jumped += o.combos_done;
+  p.combo_length_total += o.combo_floors_total;
   for (int k = 0; k < CLOCK_LEVELS; k++) {
-    if (r.clock_floor[k] > 0) {
+    if (r.ccc[k] > 0) {
       p.cc_games[k]++;
-      p.cc_total[k] += r.clock_floor[k];
+      p.cc_total[k] += r.ccc[k];
     }
   }
 
@@ -85,11 +87,11 @@ std::vector<best_replay_update> profile_record_game(profile &p, const game_outco
     updates.push_back(std::move(u));
   };
   raise(p.highest_floor_ever, r.floor, 2);
-  raise(p.best_combo_ever, r.best_combo, 1);
+  raise(p.best_combo_ever, r.combo, 1);
   raise(p.best_score_ever, r.score, 0);
   raise(p.top_floor_no_combo, r.no_combo_floor, 4);
   raise(p.longest_lost_combo, r.lost_combo, 3);
-  for (int k = 0; k < CLOCK_LEVELS; k++) raise(p.cc_best[k], r.clock_floor[k], 5 + k);
-  for (int k = 0; k < JUMP_SIZES; k++) raise(p.in_a_row_best[k], r.best_in_a_row[k], 10 + k);
+  for (int k = 0; k < CLOCK_LEVELS; k++) raise(p.cc_best[k], r.ccc[k], 5 + k);
+  for (int k = 0; k < JUMP_SIZES; k++) raise(p.in_a_row_best[k], r.js[k], 10 + k);
   return updates;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
 
@@ -16,15 +17,9 @@ struct game_outcome {
   bool quit = false;          // left through the pause menu
   int32_t seconds_played = 0; // whole seconds between the start and the end of play
 
-  int32_t score = 0;  // ten per floor plus the combo points
-  int32_t floor = 0;
-  int32_t best_combo = 0;
-  int32_t no_combo_floor = 0;
-  int32_t lost_combo = 0;
+  game_results results;            // score, floor, combo, ...; ccc by clock level, js by jump size
   int32_t combos_done = 0;         // combos of the game
   int32_t combo_floors_total = 0;  // sum of their lengths
-  std::array<int32_t, CLOCK_LEVELS> clock_floor{};   // index 0 is clock level 1
-  std::array<int32_t, JUMP_SIZES> best_in_a_row{};   // index 0 is jump size 1
 };
 
 // The fifteen values the high-score tables rank, in table order.

@@ -20,15 +20,15 @@ game_outcome standard_game() {
   game_outcome r;
   r.live = true;
   r.seconds_played = 95;
-  r.score = 1460;
-  r.floor = 120;
-  r.best_combo = 18;
-  r.no_combo_floor = 40;
-  r.lost_combo = 9;
+  r.results.score = 1460;
+  r.results.floor = 120;
+  r.results.combo = 18;
+  r.results.no_combo_floor = 40;
+  r.results.lost_combo = 9;
   r.combos_done = 4;
   r.combo_floors_total = 50;
-  r.clock_floor = {70, 110, 0, 0, 0};
-  r.best_in_a_row = {12, 3, 0, 0, 0};
+  r.results.ccc = {70, 110, 0, 0, 0};
+  r.results.js = {12, 3, 0, 0, 0};
   return r;
 }
 
