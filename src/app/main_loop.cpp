@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -19,13 +20,21 @@
 #include "base/screen_fades.h"
 #include "media/data_index.h"
 #include "media/sound.h"
+#include "play/after_game.h"
 #include "play/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
 #include "play/play_loop.h"
+#include "play/replay_browser.h"
+#include "play/replay_save.h"
+#include "profile/hiscore.h"
 #include "profile/profile.h"
+#include "ui/first_run.h"
+#include "ui/hiscore_screen.h"
 #include "ui/info_screens.h"
 #include "ui/popup.h"
+#include "ui/profile_chooser.h"
+#include "ui/profile_view.h"
 #include "ui/scroller.h"
 
 namespace {
@@ -55,6 +64,17 @@ void draw_main_menu() {
   draw_menu(back_buffer, shell.menus->main.data(), shell.style, MAIN_MENU_X, MAIN_MENU_Y, 0);
 }
 
+profile_screen_env profile_env() {
+  profile_screen_env env;
+  env.data = shell.main_datafile;
+  env.player = &shell.game_controls;
+  env.menu = &shell.style.menu_controls;
+  return env;
+}
+
+void watch_current_replay();
+int run_after_game_menu();
+
 // What a game is played with: the shell's objects, handed to the play loop.
 play_context game_context() {
   play_context ctx;
@@ -70,6 +90,7 @@ play_context game_context() {
     popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
   };
   ctx.save_settings = [] { return settings_write(); };
+  ctx.after_game_menu = run_after_game_menu;
   return ctx;
 }
 
@@ -86,8 +107,7 @@ game_setup_inputs setup_inputs(bool custom) {
 
 // A shown replay: the start floor is 0 while it plays (it only changes the shaft's look) and is
 // put back afterwards.
-void watch_current_replay() {
-  log_msg("Running replay.");
+void show_current_replay() {
   const int32_t remembered = current_profile->start_floor;
   current_profile->start_floor = 0;
   play_session s(play_mode::viewing);
@@ -98,6 +118,42 @@ void watch_current_replay() {
   release_game_character(shell.game_character);
   current_profile->start_floor = remembered;
   shell.menus->values.start_floor.floor = remembered;
+}
+
+void watch_current_replay() {
+  log_msg("Running replay.");
+  show_current_replay();
+}
+
+// The after-game menu's "Powtorka": the last game as its file holds it (playing uses a record
+// up), then back to the menu.
+void watch_last_game() {
+  fade_out_screen(FADE_STEP);
+  shell.current_replay.reset(load_replay(replays_dir + "last_game.skr"));
+  if (!shell.current_replay) return;
+  shell.replay_name = "last_game.skr";
+  show_current_replay();
+}
+
+int run_after_game_menu() {
+  after_game_context a;
+  a.data = shell.main_datafile;
+  a.menu = shell.menus->after_game.data();
+  a.style = &shell.style;
+  a.player = &shell.game_controls;
+  a.save.data = shell.main_datafile;
+  a.save.replays_dir = replays_dir;
+  a.save.temp_checksum = temp_replay_checksum;
+  a.save.profile_name = current_profile->name;
+  a.save.guest = profile_is_guest(current_profile->name);
+  a.save.last_game = shell.current_replay.get();
+  a.current_replay = &shell.current_replay;
+  if (!message_band_text.empty()) {
+    a.draw_band = [](BITMAP *) { draw_message_band(0, message_band_view()); };
+  }
+  a.watch_last_game = watch_last_game;
+  a.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
+  return after_game_menu(a);
 }
 
 // The check run ends here: the report is its only output, and the shutdown, which would save
@@ -135,6 +191,40 @@ void playing(bool custom) {
   menu_music_start();
 }
 
+// The replay browser, and the replay it returns watched. True when one was watched.
+bool choosing_a_replay() {
+  shell.current_replay.reset();
+  log_msg("   opening %s", replays_dir.c_str());
+  replay_browser_context b;
+  b.data = shell.main_datafile;
+  b.player = &shell.game_controls;
+  b.menu = &shell.style.menu_controls;
+  replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
+  if (!chosen) return false;
+  shell.current_replay = std::move(chosen);
+  shell.replay_name.clear();
+  fade_out_screen(FADE_STEP);
+  menu_music_stop();
+  watch_current_replay();
+  fade_out_screen(FADE_STEP);
+  if (current_config.music_volume != 0) menu_music_start();
+  return true;
+}
+
+// A first start as the guest: the first-run dialog over the faded-in menu, then the chosen
+// profile's settings.
+bool first_run() {
+  if (current_config.times_started != 1) return false;
+  const std::string last(current_config.last_profile,
+                         strnlen(current_config.last_profile, sizeof current_config.last_profile));
+  if (!profile_is_guest(last.c_str())) return false;
+  draw_main_menu();
+  fade_in_screen(back_buffer, FADE_STEP);
+  first_run_dialog(current_profile, current_config, profile_list, profile_env());
+  if (current_profile) apply_profile_settings(*current_profile);
+  return true;
+}
+
 // Part of the title screen's options change a profile; the menu follows a newly loaded one.
 void follow_profile(const profile &p) {
   const int chosen = find_character(p.character_name);
@@ -146,6 +236,7 @@ void prepare_main_menu() {
   log_msg("Initiating scroller");
   title_screen_init(shell.title, static_cast<FONT *>(shell.main_datafile[FONT_SCROLLER].dat));
   shell.style.font = static_cast<FONT *>(shell.main_datafile[FONT_MENU].dat);
+  shell.style.line_height = text_height(shell.style.font);  // the menu is drawn before it is entered
   shell.style.cursor = static_cast<BITMAP *>(shell.main_datafile[IMG_MENU_CURSOR].dat);
   shell.style.last_index = 0;
   shell.style.data = shell.main_datafile;
@@ -158,7 +249,7 @@ void prepare_main_menu() {
 
 // The main menu until the player quits.
 void main_menu_loop() {
-  bool fade_next = true;
+  bool fade_next = !first_run();
   bool first_pass = true;
   for (;;) {
     if (first_pass) follow_volume_settings();
@@ -170,8 +261,13 @@ void main_menu_loop() {
       present(back_buffer);
     fade_next = false;
 
+    menu_hooks hooks;
+    hooks.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
+    hooks.change_profile = [] {
+      change_profile(current_profile, current_config, profile_list, profile_env(), [] { settings_write(); });
+    };
     const int code = handle_menu(shell.menus->main.data(), shell.style, shell.game_controls,
-                                 title_background(shell.title, title_src()), MAIN_MENU_X, MAIN_MENU_Y, 0);
+                                 title_background(shell.title, title_src()), MAIN_MENU_X, MAIN_MENU_Y, 0, hooks);
     switch (code) {
       case CMD_PLAY_CLASSIC:
       case CMD_PLAY_CUSTOM:
@@ -182,6 +278,7 @@ void main_menu_loop() {
         break;
       case CMD_HISCORES:
         log_msg(" high scores selected");
+        show_hiscores(hiscore_tables, HISCORE_HEADINGS, shell.main_datafile, shell.game_controls);
         shell.style.last_index = 3;
         break;
       case CMD_INSTRUCTIONS:
@@ -193,8 +290,7 @@ void main_menu_loop() {
         break;
       case CMD_REPLAYS:
         log_msg(" load replay selected");
-        shell.current_replay.reset();
-        log_msg("   opening %s", replays_dir.c_str());
+        fade_next = choosing_a_replay();
         shell.style.last_index = 4;
         break;
       case CMD_EXIT:

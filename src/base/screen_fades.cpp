@@ -41,5 +41,17 @@ void fade_out_screen(int step) {
 
 void fade_in_screen(BITMAP *bitmap, int step) {
   if (step < 1) step = 1;
-  for (int a = 255; a > 0; a -= step) fade_frame(bitmap, a);
+  // Each frame is composed in back_buffer, so a picture that is back_buffer itself is kept
+  // apart first; otherwise every frame would darken what the next one starts from.
+  BITMAP *copy = nullptr;
+  if (bitmap == back_buffer) {
+    copy = create_bitmap(W, H);
+    if (copy) blit(bitmap, copy, 0, 0, 0, 0, W, H);
+  }
+  BITMAP *picture = copy ? copy : bitmap;
+  for (int a = 255; a > 0; a -= step) fade_frame(picture, a);
+  if (copy) {
+    blit(copy, back_buffer, 0, 0, 0, 0, W, H);
+    destroy_bitmap(copy);
+  }
 }

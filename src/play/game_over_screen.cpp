@@ -23,6 +23,7 @@
 #include "profile/hiscore.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
+#include "ui/initials_entry.h"
 #include "ui/screen.h"
 
 scroller message_band;
@@ -71,6 +72,7 @@ struct panel_run {
   game_over_results results;
   bool live_standard = false;
   bool initials = false;
+  initials_state entry;
   int countdown = COUNTDOWN_OPEN;
   int panel_y = 0;
 
@@ -138,8 +140,7 @@ void show_panel(panel_run &r) {
   play_once(effects[total == 0 || f.custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
 
   const bool guest = r.ctx.prof && profile_is_guest(r.ctx.prof->name);
-  r.initials = guest && total > 0 && !f.custom_game && f.recording && r.ctx.initials.step;
-  if (r.initials && r.ctx.initials.open) r.ctx.initials.open();
+  r.initials = r.ctx.prof && hiscore_needs_initials(*r.ctx.prof, eligible, total);
   constexpr int PANEL_CATEGORY[3] = {0, 1, 2};
   for (int k = 0; k < 3; k++) {
     const int cat = PANEL_CATEGORY[k];
@@ -201,7 +202,7 @@ void show_panel(panel_run &r) {
     play_view_step(r.s.view, g);
     game_over_tick(g, r.ctx.chr);
     r.draw_panel(r.panel_y);
-    if (r.initials && r.ctx.initials.draw) r.ctx.initials.draw(back_buffer, r.panel_y, g.tick_count);
+    if (r.initials) draw_initials_entry(r.entry, back_buffer, big, r.panel_y, g.tick_count);
     if (rank_up) {
       draw_sprite(back_buffer, rank_image, 20, rank_y);
       textout_ex(back_buffer, big, "rank up!", 20, rank_y + 70, -1, -1);
@@ -216,7 +217,8 @@ void show_panel(panel_run &r) {
     in.player = r.ctx.game_controls->input_flags;
     r.screenshot(in.keys);
     if (r.initials) {
-      r.ctx.initials.step(in, r.countdown);
+      initials_step(r.entry, in);
+      r.countdown = r.entry.countdown;
     } else {
       if ((in.keys.typed_count > 0 || input_jump(*r.ctx.game_controls)) && r.countdown == COUNTDOWN_OPEN)
         r.countdown = COUNTDOWN_CLOSING;
@@ -226,8 +228,7 @@ void show_panel(panel_run &r) {
   }
 
   if (r.live_standard) {
-    const std::string name = r.initials && r.ctx.initials.name ? r.ctx.initials.name()
-                                                               : std::string(r.ctx.prof ? r.ctx.prof->name : "");
+    const std::string name = r.ctx.prof ? hiscore_entry_name(*r.ctx.prof, r.entry) : std::string();
     hiscore_enter_results(hiscore_tables, values, places, eligible, name.c_str());
   }
 }
@@ -271,7 +272,7 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
   game_music &music = in.music ? *in.music : none_playing;
   int result = 0;
   if (!f.quit) {
-    panel_run run{s, ctx, in, {}, nullptr, {}, false, false, COUNTDOWN_OPEN, 0};
+    panel_run run{s, ctx, in, {}, nullptr, {}, false, false, {}, COUNTDOWN_OPEN, 0};
     run.sources.data = ctx.data;
     run.sources.frames = ctx.chr ? ctx.chr->frames : nullptr;
     run.sources.stars = ctx.stars;

@@ -42,13 +42,6 @@ struct play_context {
   std::function<void(const char *title, const char *text)> notify;
   // Writes the settings file with the high-score tables, logging a failure itself.
   std::function<bool()> save_settings;
-  // The guest's initials on the game-over panel. Empty: the guest enters under the profile name.
-  struct initials_entry_hooks {
-    std::function<void()> open;                               // a fresh entry
-    std::function<void(const screen_input &in, int &countdown)> step;  // one tick of typing
-    std::function<void(BITMAP *picture, int panel_y, int tick)> draw;
-    std::function<std::string()> name;                        // the three initials
-  } initials;
   // Calendar seconds (the play time); empty: time().
   int64_t (*now)() = nullptr;
   // The clocks of the timing samples; empty: the real ones.

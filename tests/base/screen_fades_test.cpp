@@ -83,4 +83,16 @@ TEST_F(FadeOnMemoryScreen, FadeInRisesOutOfBlackAndKeepsThePicture) {
   EXPECT_NE(getpixel(screen, 100, 100), makecol(0, 0, 0)) << "the screen is not cleared after";
 }
 
+// Screens compose their picture in back_buffer and fade that in: the frames must rise to the
+// picture, and back_buffer must still hold it afterwards for the screen that opens over it.
+TEST_F(FadeOnMemoryScreen, FadingInTheBackBufferItselfRisesToItAndKeepsIt) {
+  clear_to_color(screen, makecol(0, 0, 0));
+  blit(picture_, back_buffer, 0, 0, 0, 0, 640, 480);
+  fade_in_screen(back_buffer, 16);
+  ASSERT_EQ(brightness.size(), 16u);
+  EXPECT_GE(brightness.back(), 180);
+  for (std::size_t i = 1; i < brightness.size(); i++) EXPECT_GE(brightness[i], brightness[i - 1]);
+  EXPECT_EQ(getpixel(back_buffer, 100, 100), makecol(200, 200, 200));
+}
+
 }  // namespace
