@@ -266,8 +266,12 @@ void main_menu_loop() {
     hooks.change_profile = [] {
       change_profile(current_profile, current_config, profile_list, profile_env(), [] { settings_write(); });
     };
-    const int code = handle_menu(shell.menus->main.data(), shell.style, shell.game_controls,
-                                 title_background(shell.title, title_src()), MAIN_MENU_X, MAIN_MENU_Y, 0, hooks);
+    // The sources are read anew every tick: changing the profile inside the menu replaces it.
+    menu_background title;
+    title.step = [](const screen_input &in) { title_screen_step(shell.title, title_src(), in); };
+    title.draw = [](BITMAP *buffer) { draw_title_screen(shell.title, title_src(), buffer); };
+    const int code = handle_menu(shell.menus->main.data(), shell.style, shell.game_controls, title, MAIN_MENU_X,
+                                 MAIN_MENU_Y, 0, hooks);
     switch (code) {
       case CMD_PLAY_CLASSIC:
       case CMD_PLAY_CUSTOM:

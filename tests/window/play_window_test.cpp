@@ -1,0 +1,103 @@
+// The real keyboard path through the whole program: a first start names a profile in the
+// first-run dialog, the main menu starts a classic game, both pauses open and close, the Escape
+// pause quits the game, and quitting the menu saves the profile. Every step waits on the log or
+// on a file the game writes, never on a fixed sleep.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/game_run.h"
+#include "window/window_fixture.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Waits until the test holds, retrying an action (pressing a key again) every second, since a
+// screen takes keys only once it is up. False after the timeout.
+bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry = {}) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(timeout_seconds);
+  auto next_retry = clock_type::now() + std::chrono::seconds(1);
+  while (clock_type::now() < deadline) {
+    if (done()) return true;
+    if (retry && clock_type::now() >= next_retry) {
+      retry();
+      next_retry = clock_type::now() + std::chrono::seconds(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// How often a line stands in the log.
+int count_in_log(const GameFolder &folder, const std::string &line) {
+  const std::string log = folder.read("log.txt");
+  int n = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+  return n;
+}
+
+TEST(PlayWindow, FirstRunMenuGameBothPausesAndQuitThroughTheKeyboard) {
+  GameFolder folder;
+  GameWindow game(folder);
+  ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+  auto logged = [&](const std::string &line, int times = 1) {
+    return [&folder, line, times] { return count_in_log(folder, line) >= times; };
+  };
+  ASSERT_TRUE(wait_until(logged("\nMOJE MENU LOOP\n"), 60)) << folder.read("log.txt");
+
+  // The first-run dialog: its light panel over the darkened menu. It takes the name; the
+  // profile's file appears once it is made.
+  const std::string shot = folder.file("shot.png");
+  ASSERT_TRUE(wait_until([&] {
+    if (!game.screenshot(shot)) return false;
+    const Rgb panel = pixel_at(shot, 300, 230);
+    return panel.r > 200 && panel.g > 200;
+  }, 20));
+  for (const char *k : {"T", "e", "s", "t", "e", "r", "Return"}) game.press(k, 0.08);
+  ASSERT_TRUE(wait_until([&] { return folder.exists("profiles/Tester/Tester.skp"); }, 20)) << folder.read("log.txt");
+
+  // Return closes the welcome, opens "Graj" and starts "Klasyczna Gra".
+  ASSERT_TRUE(wait_until(logged(" play started\n"), 30, [&] { game.press("Return"); })) << folder.read("log.txt");
+  EXPECT_EQ(count_in_log(folder, " new game selected\n"), 1);
+
+  // The Escape pause, left with any key.
+  ASSERT_TRUE(wait_until(logged("  game paused with esc\n"), 10, [&] { game.press("Escape"); }));
+  ASSERT_TRUE(wait_until(logged(" gra unpaused\n"), 10, [&] { game.press("a"); }));
+  // The pause key's pause, left the same way.
+  ASSERT_TRUE(wait_until(logged("  game paused with pause key\n"), 10, [&] { game.press("p"); }));
+  ASSERT_TRUE(wait_until(logged(" gra unpaused\n", 2), 10, [&] { game.press("a"); }));
+  // Escape twice: the pause, then quitting from it.
+  ASSERT_TRUE(wait_until(logged("  game paused with esc\n", 2), 10, [&] { game.press("Escape"); }));
+  ASSERT_TRUE(wait_until(logged("  game quit from esc pause\n"), 10, [&] { game.press("Escape"); }));
+  ASSERT_TRUE(wait_until(logged(" freeing custom data\n"), 10)) << folder.read("log.txt");
+
+  // Back in the menu: Escape walks to "Wyjdz", chooses it, and leaves the credits.
+  int exit_code = -1;
+  for (int i = 0; i < 40 && exit_code == -1; i++) {
+    game.press("Escape");
+    exit_code = game.wait_exit(1);
+  }
+  ASSERT_EQ(exit_code, 0) << folder.read("log.txt");
+
+  const std::string log = folder.read("log.txt");
+  const char *order[] = {" new game selected\n", " play started\n", "  game paused with esc\n", " gra unpaused\n",
+                         "  game paused with pause key\n", " gra unpaused\n", "  game paused with esc\n",
+                         "  game quit from esc pause\n", " play ended\n", " freeing custom data\n",
+                         "\nShowing credits\n", "Saving profile 'Tester'\n", "\nDone...\n"};
+  std::size_t at = 0;
+  for (const char *line : order) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    at = found + 1;
+  }
+  EXPECT_EQ(log.find("saving config and scores"), std::string::npos) << "a quit game has no game-over screens";
+  EXPECT_FALSE(folder.exists("profiles/Tester/replays/last_game.skr")) << "a quit game saves no replay";
+  EXPECT_NE(folder.read("profiles/Tester/Tester_stats.txt").find("Games quit:            1\n"), std::string::npos)
+      << folder.read("profiles/Tester/Tester_stats.txt");
+}
+
+}  // namespace
