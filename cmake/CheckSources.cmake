@@ -7,4 +7,5 @@ list(APPEND SKYHOP_CHECK_SOURCES
   ${ROOT}/src/play/replay.cpp ${ROOT}/src/play/replay_file.cpp ${ROOT}/src/play/replay_game.cpp
   ${ROOT}/src/play/check.cpp ${ROOT}/src/play/check_run.cpp ${ROOT}/src/play/play_session.cpp
   ${ROOT}/src/play/play_view.cpp ${ROOT}/src/profile/game_outcome.cpp
-  ${ROOT}/src/base/log.cpp ${ROOT}/src/base/platform.cpp ${ROOT}/src/base/safe_file.cpp)
+  ${ROOT}/src/base/log.cpp ${ROOT}/src/base/platform.cpp ${ROOT}/src/base/safe_file.cpp
+  ${ROOT}/src/base/text_format.cpp)
