@@ -1,15 +1,19 @@
 // Cost of the replay check: the whole `skyhop -check -all` process on a ten-minute game against a
-// game that dies within seconds (what a score service pays per file), and the check's ticks per
-// second inside the process.
+// game that dies within seconds (what a score service pays per file), both against the floor of
+// starting the game library and reading the file, and the check's ticks per second inside the
+// process.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +28,7 @@ extern char **environ;
 namespace {
 
 struct bench_replays {
-  std::string folder, long_file, short_file, game;
+  std::string folder, long_file, short_file, game, floor;
   int64_t long_ticks = 0, short_ticks = 0;
   bool ready = false;
 };
@@ -61,6 +65,7 @@ const bench_replays &replays() {
     // The fastest scroll from the start and a player who stops after two seconds of climbing.
     b.short_file = record_bot_game(b.folder + "/short.skr", {1, 1, 0, 1, 1, 1}, 100, b.short_ticks);
     b.game = executable_folder() + "../game/skyhop";
+    b.floor = executable_folder() + "skyhop-check-floor";
     b.ready = !b.long_file.empty() && !b.short_file.empty();
     std::atexit([] { std::filesystem::remove_all(replays().folder); });
     return b;
@@ -68,20 +73,31 @@ const bench_replays &replays() {
   return r;
 }
 
-// Runs the game as a service would and waits for it; its report goes to /dev/null.
-bool run_check_process(const std::string &game, const std::string &file) {
+// Runs a program as a service would and waits for it; its output goes to /dev/null. cpu_ms, when
+// given, receives the processor time it used (user and system).
+bool run_process(const std::vector<std::string> &args, double *cpu_ms = nullptr) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const char *argv[] = {game.c_str(), "-check", "-all", file.c_str(), nullptr};
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid;
-  const int spawned =
-      posix_spawn(&pid, game.c_str(), &actions, nullptr, const_cast<char *const *>(argv), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (cpu_ms) {
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    *cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool run_check_process(const std::string &game, const std::string &file, double *cpu_ms = nullptr) {
+  return run_process({game, "-check", "-all", file}, cpu_ms);
 }
 
 void check_process(benchmark::State &state, bool long_game) {
@@ -104,6 +120,41 @@ void BM_CheckProcessLongGame(benchmark::State &state) { check_process(state, tru
 void BM_CheckProcessShortGame(benchmark::State &state) { check_process(state, false); }
 BENCHMARK(BM_CheckProcessLongGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckProcessShortGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole process against its floor, in one go: each round runs the floor program (start the
+// game library headless, read the long game's file), then the check of the long game and of the
+// short one. The counters are the least processor time each took over the rounds (the least is
+// the figure other work on the machine disturbs least) and the game's two ratios to the floor.
+void BM_CheckProcessAgainstFloor(benchmark::State &state) {
+  const bench_replays &r = replays();
+  if (!r.ready) {
+    state.SkipWithError("could not record the replays");
+    return;
+  }
+  double floor_ms = 1e9, long_ms = 1e9, short_ms = 1e9;
+  for (auto _ : state) {
+    double f = 0, l = 0, s = 0;
+    if (!run_process({r.floor, r.long_file}, &f)) {
+      state.SkipWithError("the floor program failed (is skyhop-check-floor built?)");
+      return;
+    }
+    if (!run_check_process(r.game, r.long_file, &l) || !run_check_process(r.game, r.short_file, &s)) {
+      state.SkipWithError("skyhop -check failed");
+      return;
+    }
+    floor_ms = std::min(floor_ms, f);
+    long_ms = std::min(long_ms, l);
+    short_ms = std::min(short_ms, s);
+  }
+  state.counters["floor_ms"] = floor_ms;
+  state.counters["long_ms"] = long_ms;
+  state.counters["short_ms"] = short_ms;
+  state.counters["long_x_floor"] = floor_ms > 0 ? long_ms / floor_ms : 0;
+  state.counters["short_x_floor"] = floor_ms > 0 ? short_ms / floor_ms : 0;
+  state.counters["long_ticks"] = double(r.long_ticks);
+  state.counters["short_ticks"] = double(r.short_ticks);
+}
+BENCHMARK(BM_CheckProcessAgainstFloor)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The check inside the process: load, play every tick, build the full report.
 void BM_CheckInProcess(benchmark::State &state) {

@@ -1,8 +1,13 @@
 #include "base/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/text_format.h"
 
@@ -14,10 +19,26 @@ constexpr const char *LOG_FILE = "log.txt";
 }
 
 void log_start() {
-  FILE *f = std::fopen(LOG_FILE, "w");
-  if (!f) return;
-  std::fprintf(f, "Skyhop v%s - log file\n----------------------------\n", APP_VERSION);
-  std::fclose(f);
+  // The header over whatever the file held, then the file cut to the header's length: the same
+  // file as opening it truncated, but a file truncated to nothing and written again is flushed
+  // to the disk when it is closed, and every replay check would wait for that.
+  std::string header;
+  append_format(header, "Skyhop v%s - log file\n----------------------------\n", APP_VERSION);
+  const int fd = ::open(LOG_FILE, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  std::size_t written = 0;
+  while (written < header.size()) {
+    const ssize_t n = ::write(fd, header.data() + written, header.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += std::size_t(n);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size != off_t(written)) {
+    while (::ftruncate(fd, off_t(written)) != 0 && errno == EINTR) {
+    }
+  }
+  ::close(fd);
 }
 
 void log_msg(const char *format, ...) {

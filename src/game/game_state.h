@@ -190,6 +190,18 @@ struct tick_events {
   int32_t end_game_request = 0;  // replay-check mode: end the game after this tick
 };
 
+// A tick's events started afresh: every count and flag 0. The lists are read only up to their
+// counts, so what they held is left in place instead of rewriting some 600 bytes every tick.
+inline void clear_tick_events(tick_events &e) {
+  e.sound_count = 0;
+  e.combo_count = 0;
+  e.run_count = 0;
+  e.jumps = 0;
+  e.rating_count = 0;
+  e.player_died = 0;
+  e.end_game_request = 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // What the rules read besides settings and input: the replay-check mode and the stars option.
 // Neither changes the outcome of a game; both only decide what cosmetic work is done.

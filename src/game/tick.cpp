@@ -14,7 +14,7 @@ static_assert(BANNER_ZOOM_IN == 3277 && BANNER_ZOOM_OUT == 6554 && SPIN_STEP == 
 }  // namespace
 
 void simulation_tick(game_state &g, uint8_t flags) {
-  g.events = tick_events{};
+  clear_tick_events(g.events);
   player &p = g.player;
   const int x_old = rules_math::trunc_int(p.x);
   int y_old = rules_math::trunc_int(p.y);

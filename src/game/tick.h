@@ -8,7 +8,7 @@
 #include "game/game_state.h"
 
 // Advances the game by one tick (1/50 s). flags is this tick's input byte; the replay hook in
-// g.hooks may record or replace it. Clears g.events first and fills them.
+// g.hooks may record or replace it. Starts g.events afresh (clear_tick_events) and fills them.
 void simulation_tick(game_state &g, uint8_t flags);
 
 // The counters the play loop advances at the start of every iteration, before the tick:
