@@ -91,10 +91,10 @@ void draw_loader_bar(BITMAP *bitmap, int n, const char *line) {
 }
 
 void loader_bar_step() {
-  if (check_mode || !screen) return;
-  acquire_screen();
-  draw_loader_bar(screen, loader_bar_steps, last_log_line);
-  release_screen();
+  BITMAP *shown = shown_picture();
+  if (check_mode || !shown) return;
+  draw_loader_bar(shown, loader_bar_steps, last_log_line);
+  show_picture(shown);
   loader_bar_steps++;
 }
 
@@ -154,7 +154,11 @@ bool init_game(int argc, char **argv) {
 
     if (!set_display(current_config.fullscreen)) return false;
     log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
-    textout_centre_ex(screen, font, "prosze czek", 320, 220, makecol(180, 180, 180), -1);
+    // The loading screen is drawn in the shown picture, so a large window shows it enlarged too.
+    if (BITMAP *shown = shown_picture()) {
+      textout_centre_ex(shown, font, "prosze czek", 320, 220, makecol(180, 180, 180), -1);
+      show_picture(shown);
+    }
 
     set_color_conversion(COLORCONV_NONE);
     packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
@@ -168,9 +172,12 @@ bool init_game(int argc, char **argv) {
     packfile_password(nullptr);
     log_msg("Putting BMR Logo on screen");
     set_palette(static_cast<RGB *>(loader[LOAD_PALETTE].dat));
-    clear_to_color(screen, makecol(255, 255, 255));
-    BITMAP *logo = static_cast<BITMAP *>(loader[LOAD_LOGO].dat);
-    draw_sprite(screen, logo, 320 - logo->w / 2, 200 - logo->h / 2);
+    if (BITMAP *shown = shown_picture()) {
+      clear_to_color(shown, makecol(255, 255, 255));
+      BITMAP *logo = static_cast<BITMAP *>(loader[LOAD_LOGO].dat);
+      draw_sprite(shown, logo, 320 - logo->w / 2, 200 - logo->h / 2);
+      show_picture(shown);
+    }
     unload_datafile(loader);
 
     set_focus_modes(current_config.fullscreen);
@@ -254,7 +261,6 @@ bool init_game(int argc, char **argv) {
   shell.game->effect_random_state = std::rand() % 2367;
 
   fade_out_screen(16);
-  clear_to_color(screen, makecol(0, 0, 0));
   vsync();
   clear_keybuf();
 
@@ -297,6 +303,7 @@ void uninit_game() {
   shell.current_replay.reset();
 
   if (!shell.library_down) {
+    release_display_pictures();
     if (screen) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     log_msg("Exiting Allegro");
     allegro_exit();

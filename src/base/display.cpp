@@ -2,6 +2,9 @@
 
 #include <allegro.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/log.h"
@@ -10,14 +13,73 @@
 
 BITMAP *back_buffer = nullptr;
 int is_windowed = -1;
+int window_scale = 1;
 
 namespace {
 
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 
-int set_window_mode() { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH, HEIGHT, 0, 0); }
-int set_full_mode() { return set_gfx_mode(GFX_AUTODETECT, WIDTH, HEIGHT, 0, 0); }
+// What the display shows at 640x480, and the window-sized copy of it an enlarged window is
+// filled from. Made after a mode is set, so their pixels have the screen's layout.
+BITMAP *shown = nullptr;
+BITMAP *enlarged = nullptr;
+
+void make_shown_picture() {
+  if (shown) return;
+  shown = create_bitmap(WIDTH, HEIGHT);
+  if (shown) clear_to_color(shown, makecol(0, 0, 0));
+}
+
+bool make_enlarged_picture(int scale) {
+  if (enlarged && enlarged->w == WIDTH * scale && enlarged->h == HEIGHT * scale) return true;
+  if (enlarged) destroy_bitmap(enlarged);
+  enlarged = create_bitmap(WIDTH * scale, HEIGHT * scale);
+  return enlarged != nullptr;
+}
+
+// A window at the factor the desktop and the player's setting allow; when the enlarged window
+// cannot be had, the plain 640x480 one.
+int set_window_mode() {
+  int desktop_w = 0, desktop_h = 0;
+  if (get_desktop_resolution(&desktop_w, &desktop_h) != 0) desktop_w = desktop_h = 0;
+  const int scale = choose_window_scale(desktop_w, desktop_h, std::getenv(WINDOW_SCALE_VARIABLE));
+  if (scale > 1 && make_enlarged_picture(scale)) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH * scale, HEIGHT * scale, 0, 0) == 0) {
+      window_scale = scale;
+      log_msg(" window shows the picture %dx (%dx%d)", scale, WIDTH * scale, HEIGHT * scale);
+      return 0;
+    }
+    log_msg(" *** no %dx window, trying 640x480", scale);
+  }
+  window_scale = 1;
+  return set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH, HEIGHT, 0, 0);
+}
+
+int set_full_mode() {
+  window_scale = 1;
+  return set_gfx_mode(GFX_AUTODETECT, WIDTH, HEIGHT, 0, 0);
+}
+
+// Every source pixel becomes a scale x scale block: the first row of a block is widened pixel by
+// pixel, the others are copies of it.
+void enlarge_16(BITMAP *picture, BITMAP *target, int scale) {
+  const std::size_t row_bytes = std::size_t(WIDTH) * std::size_t(scale) * sizeof(uint16_t);
+  for (int y = 0; y < HEIGHT; y++) {
+    const uint16_t *from = reinterpret_cast<const uint16_t *>(picture->line[y]);
+    uint16_t *to = reinterpret_cast<uint16_t *>(target->line[y * scale]);
+    if (scale == 2) {
+      for (int x = 0; x < WIDTH; x++) {
+        const uint32_t pair = uint32_t(from[x]) * 0x10001u;
+        std::memcpy(to + 2 * x, &pair, sizeof pair);
+      }
+    } else {
+      for (int x = 0; x < WIDTH; x++)
+        for (int k = 0; k < scale; k++) to[x * scale + k] = from[x];
+    }
+    for (int k = 1; k < scale; k++) std::memcpy(target->line[y * scale + k], to, row_bytes);
+  }
+}
 
 void install_focus_callbacks() {
   set_display_switch_callback(SWITCH_IN, focus_in_callback);
@@ -37,6 +99,7 @@ void switch_mode(int to_windowed) {
   }
   set_palette(palette);
   is_windowed = to_windowed;
+  show_picture(shown);
   set_display_switch_mode(to_windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
   install_focus_callbacks();
 }
@@ -64,6 +127,7 @@ bool set_display(int32_t &fullscreen) {
     }
   }
   is_windowed = windowed ? 1 : 0;
+  make_shown_picture();
   if (!screen) {
     log_msg("ERROR: screen was not set");
     const std::string message =
@@ -91,4 +155,47 @@ void apply_display_mode(int32_t fullscreen) {
     log_msg("Switching to window (640x480)");
     switch_mode(1);
   }
+}
+
+int choose_window_scale(int desktop_w, int desktop_h, const char *setting) {
+  if (setting && setting[0] >= '1' && setting[0] <= '0' + MAX_WINDOW_SCALE && setting[1] == '\0')
+    return setting[0] - '0';
+  int scale = 1;
+  while (scale < MAX_WINDOW_SCALE && WIDTH * (scale + 1) <= desktop_w && HEIGHT * (scale + 1) <= desktop_h) scale++;
+  return scale;
+}
+
+void enlarge_picture(BITMAP *picture, BITMAP *target, int scale) {
+  if (scale == 1) {
+    blit(picture, target, 0, 0, 0, 0, WIDTH, HEIGHT);
+  } else if (bitmap_color_depth(picture) == 16 && bitmap_color_depth(target) == 16 &&
+             is_memory_bitmap(picture) && is_memory_bitmap(target) && picture->w >= WIDTH &&
+             picture->h >= HEIGHT && target->w >= WIDTH * scale && target->h >= HEIGHT * scale) {
+    enlarge_16(picture, target, scale);
+  } else {
+    // The library's own stretch is nearest-neighbour too, only slower.
+    stretch_blit(picture, target, 0, 0, WIDTH, HEIGHT, 0, 0, WIDTH * scale, HEIGHT * scale);
+  }
+}
+
+BITMAP *shown_picture() { return screen ? shown : nullptr; }
+
+void show_picture(BITMAP *picture) {
+  if (!screen || !picture) return;
+  if (shown && picture != shown) blit(picture, shown, 0, 0, 0, 0, WIDTH, HEIGHT);
+  BITMAP *from = shown ? shown : picture;
+  if (window_scale > 1 && enlarged) {
+    enlarge_picture(from, enlarged, window_scale);
+    from = enlarged;
+  }
+  acquire_screen();
+  blit(from, screen, 0, 0, 0, 0, from->w, from->h);
+  release_screen();
+}
+
+void release_display_pictures() {
+  if (shown) destroy_bitmap(shown);
+  if (enlarged) destroy_bitmap(enlarged);
+  shown = enlarged = nullptr;
+  window_scale = 1;
 }

@@ -28,3 +28,34 @@ void set_focus_modes(int32_t fullscreen);
 // nothing when the display already matches. If the new mode cannot be set the previous one is
 // restored, so the game keeps a picture.
 void apply_display_mode(int32_t fullscreen);
+
+// On a large desktop the window shows the 640x480 picture enlarged by a whole factor, each pixel
+// a square block, so the game is not a stamp in a corner of a big monitor. Everything is still
+// composed, saved and tested at 640x480; only the copy into the window is enlarged. Full screen
+// is always 640x480 at factor 1.
+inline constexpr int MAX_WINDOW_SCALE = 3;
+// The environment variable that turns the enlargement off ("1") or fixes its factor ("2", "3").
+inline constexpr const char *WINDOW_SCALE_VARIABLE = "SKYHOP_SCALE";
+
+// The factor the display uses now: 1 in full screen, without a display and on small desktops.
+extern int window_scale;
+
+// The factor of a window on a desktop of the given size: the player's setting when it is a whole
+// number from 1 to MAX_WINDOW_SCALE, else the largest factor at which 640x480 fits the desktop in
+// both directions (1 when the desktop size is unknown, i.e. not above 0).
+int choose_window_scale(int desktop_w, int desktop_h, const char *setting);
+
+// Copies the top-left 640x480 of picture into target enlarged scale times (target at least
+// 640*scale x 480*scale), every pixel becoming a scale x scale block: no blending, no blur.
+void enlarge_picture(BITMAP *picture, BITMAP *target, int scale);
+
+// The 640x480 picture the display shows now, kept in memory; empty without a display. Start-up
+// draws its loading screen here and shows it; the fade to black starts from it.
+BITMAP *shown_picture();
+
+// Puts a 640x480 picture into the window (enlarged by window_scale) or on the full screen, and
+// keeps it as the shown picture. Does nothing without a display.
+void show_picture(BITMAP *picture);
+
+// Frees the shown picture and its enlarged copy; called by the shutdown before the library goes.
+void release_display_pictures();

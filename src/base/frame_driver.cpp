@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "base/display.h"
 #include "base/input.h"
 #include "base/timing.h"
 
@@ -24,11 +25,7 @@ void real_yield(void *) { rest(0); }
 
 void real_rest(void *, int ms) { rest(unsigned(ms)); }
 
-void real_present(void *, BITMAP *picture) {
-  acquire_screen();
-  blit(picture, screen, 0, 0, 0, 0, 640, 480);
-  release_screen();
-}
+void real_present(void *, BITMAP *picture) { show_picture(picture); }
 
 frame_driver current;
 

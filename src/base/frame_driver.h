@@ -56,7 +56,7 @@ tick_keys sample_input(controls &c, int joystick_only = 0);
 void yield_frame();
 // Gives the processor away for about ms milliseconds between two looks at the input.
 void rest_frame(int ms);
-// Puts the picture on the screen with one blit at (0, 0).
+// Puts the picture on the screen: one copy at (0, 0), enlarged in a window on a large desktop.
 void present(BITMAP *picture);
 
 // Pacing for loops with one frame per tick at most: begin_frame() sets `ticks` to 0 at a frame's

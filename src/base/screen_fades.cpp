@@ -29,13 +29,17 @@ void fade_out_screen(int step) {
   BITMAP *picture = create_bitmap(W, H);
   if (picture) {
     // Without a display (a headless run) there is nothing to fade from: black frames.
-    if (screen)
+    // The shown picture is what the window shows at 640x480, whatever its size.
+    if (BITMAP *shown = shown_picture())
+      blit(shown, picture, 0, 0, 0, 0, W, H);
+    else if (screen)
       blit(screen, picture, 0, 0, 0, 0, W, H);
     else
       clear_to_color(picture, makecol(0, 0, 0));
     for (int a = 255; a > 0; a -= step) fade_frame(picture, 255 - a);
     destroy_bitmap(picture);
   }
+  if (BITMAP *shown = shown_picture()) clear_to_color(shown, makecol(0, 0, 0));
   if (screen) clear_to_color(screen, makecol(0, 0, 0));
 }
 
