@@ -113,7 +113,14 @@ TEST(Datafiles, FontsCarryTheGlyphsTheScreensUse) {
   EXPECT_LE(text_height(static_cast<FONT *>(f.d[FONT_SMALL].dat)), 10);
   EXPECT_GE(270 / text_height(static_cast<FONT *>(f.d[FONT_SCROLLER].dat)), 15);
   // Menu rows are (height - 12) apart: they must not overlap the letters.
-  EXPECT_GE(text_height(static_cast<FONT *>(f.d[FONT_MENU].dat)) - 12, 22);
+  FONT *menu = static_cast<FONT *>(f.d[FONT_MENU].dat);
+  EXPECT_GE(text_height(menu) - 12, 22);
+  // The menus' fixed columns: the start-floor tiles stand 215 pixels after the label's start and
+  // a key's name 101 pixels after its label's; the seven main-menu rows from y 285 end above the
+  // title screen's band at 462.
+  EXPECT_LT(text_length(menu, "Poziom Startowy:"), 215);
+  for (const char *label : {"LEWO:", "PRAWO:", "SKOK:", "PAUZA:"}) EXPECT_LT(text_length(menu, label), 101 - 4) << label;
+  EXPECT_LE(285 + 6 * (text_height(menu) - 12) + text_height(menu), 462);
 }
 
 TEST(Datafiles, EffectsDatafileHoldsTwentyTwoOggFiles) {

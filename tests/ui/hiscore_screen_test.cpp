@@ -63,12 +63,19 @@ TEST_F(HiscoreScreen, PaperHasTheMiddlePiecesTheTablesNeed) {
   BITMAP *top = static_cast<BITMAP *>(data_[IMG_PAPER_TOP].dat);
   BITMAP *middle = static_cast<BITMAP *>(data_[IMG_PAPER_MIDDLE].dat);
   BITMAP *bottom = static_cast<BITMAP *>(data_[IMG_PAPER_BOTTOM].dat);
-  for (int tables : {0, 1, 15}) {
-    hiscore_screen s = open(tables, 5);
-    ASSERT_TRUE(s.paper);
-    const int n = hiscore_paper_middles(tables * (15 + 60 + 18), bottom->h);
-    EXPECT_EQ(s.paper->h, top->h + n * middle->h + bottom->h) << tables;
-    EXPECT_EQ(s.paper->w, top->w);
+  for (int tables = 0; tables <= 15; tables++) {
+    for (int rows = 1; rows <= 5; rows++) {
+      hiscore_screen s = open(tables, rows);
+      ASSERT_TRUE(s.paper);
+      const int text = tables * (15 + rows * 12 + 18);
+      const int n = hiscore_paper_middles(text, bottom->h);
+      EXPECT_EQ(s.paper->h, top->h + n * middle->h + bottom->h) << tables;
+      EXPECT_EQ(s.paper->w, top->w);
+      // The last row (10 pixels of text) stays on the paper above its bottom edge.
+      if (tables > 0) {
+        EXPECT_LE(80 + text - 18 + 10, s.paper->h - bottom->h / 2) << tables << " x " << rows;
+      }
+    }
   }
 }
 

@@ -171,8 +171,12 @@ def build_all(stage_add):
     heights[50] = colour_font({"face": "display", "size": 30, "outline_width": 2, "outline": "outline",
                                "top": (255, 250, 190), "bottom": (255, 170, 40), "spacing": 0},
                               stage_add("FONT", "font_credits", "bmp"))
-    heights[51] = colour_font({"face": "display", "size": 25, "outline_width": 2, "outline": "outline",
+    # The menu font is narrow enough for the menus' fixed columns ("Poziom Startowy:" before the
+    # start-floor tiles 215 pixels on, a key label before its key 101 pixels on) and tall enough
+    # that rows (height - 12) apart do not touch: the extra height is blank below the letters.
+    heights[51] = colour_font({"face": "display", "size": 18, "outline_width": 1, "outline": "outline",
                                "top": (255, 255, 250), "bottom": (255, 215, 120), "spacing": 0,
+                               "extra_height": 7,
                                "special": {ord("{"): bar_segment(False), ord("}"): bar_segment(True)}},
                               stage_add("FONT", "font_menu", "bmp"))
     heights[52] = colour_font({"face": "rounded", "size": 24, "outline_width": 2, "outline": "outline",

@@ -489,8 +489,10 @@ def notice_panel():
 
 
 def paper_piece(kind):
-    """High-score paper, 300 wide: top 60, middle 40 (repeated), bottom 40."""
-    h = {"top": 60, "middle": 40, "bottom": 40}[kind]
+    """High-score paper, 300 wide: top 110, middle 24 (repeated), bottom 24. The screen stacks
+    height / 24 - 1 middle pieces for a text of that height starting 80 down, so the top piece
+    must reach 80 plus a middle and a bottom piece for the last rows to stay on the paper."""
+    h = {"top": 110, "middle": 24, "bottom": 24}[kind]
     img = canvas(300, h)
     d = ImageDraw.Draw(img)
     paper_c = tuple(ST["paper"]) + (255,)
@@ -596,9 +598,11 @@ def after_game_panel():
 
 
 def profile_paper():
-    """500 x 410; drawn at (50, 0) of a bitmap 50 larger each way, rank emblem overhangs left."""
-    img = canvas(500, 410)
-    draw.paper(img, (0, 0, 499, 409), seed=8)
+    """500 x 445; drawn at (50, 0) of a bitmap 50 larger each way, rank emblem overhangs left.
+    Tall enough that the rank requirements (120 above the bitmap's bottom) start below the
+    longest statistics columns, and short enough to end on screen when the view rests at y 15."""
+    img = canvas(500, 445)
+    draw.paper(img, (0, 0, 499, 444), seed=8)
     d = ImageDraw.Draw(img)
     d.ellipse((466, 10, 486, 30), fill=col("accent"), outline=col("outline"), width=2)  # a pin
     return img
@@ -863,7 +867,7 @@ def builders():
     b[132] = lambda: dialog_panel(440, 100)
     b[133] = profile_list
     b[134] = profile_decor
-    b[135] = lambda: dialog_panel(440, 175, with_hero=True)
+    b[135] = lambda: dialog_panel(470, 175, with_hero=True)  # the welcome text is 420 wide
     return b
 
 
