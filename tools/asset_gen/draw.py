@@ -102,8 +102,12 @@ def panel(img, box, fill, edge, light=None, radius=14, width=3, shadow=True):
         y1 -= 5
     d.rounded_rectangle((x0, y0, x1, y1), radius, fill=col(fill), outline=col(edge), width=width)
     if light:
-        d.rounded_rectangle((x0 + width + 2, y0 + width + 2, x1 - width - 2, y0 + width + 2 + radius),
-                            radius // 2, fill=col(light, 90))
+        # The sheen is laid over the panel; drawn straight in, its low alpha would punch a
+        # see-through hole into the picture.
+        sheen = Image.new("RGBA", img.size, (0, 0, 0, 0))
+        ImageDraw.Draw(sheen).rounded_rectangle((x0 + width + 2, y0 + width + 2, x1 - width - 2, y0 + width + 2 + radius),
+                                                radius // 2, fill=col(light, 90))
+        img.alpha_composite(sheen)
     return (x0, y0, x1, y1)
 
 

@@ -26,6 +26,7 @@ def _cells(font_def, first, last):
     fnt = draw.font(font_def["face"], font_def["size"])
     ascent, descent = fnt.getmetrics()
     pad = font_def.get("outline_width", 0)
+    threshold = font_def.get("threshold", THRESHOLD)
     height = ascent + descent + 2 * pad + font_def.get("extra_height", 0)
     special = font_def.get("special", {})
     for code in range(first, last + 1):
@@ -40,11 +41,11 @@ def _cells(font_def, first, last):
         cell = draw.canvas(max(w, 1), height)
         fill = Image.new("L", cell.size, 0)
         ImageDraw.Draw(fill).text((pad, pad), ch, font=fnt, fill=255)
-        fill = fill.point(lambda v: 255 if v >= THRESHOLD else 0)
+        fill = fill.point(lambda v: 255 if v >= threshold else 0)
         if pad:
             ring = Image.new("L", cell.size, 0)
             ImageDraw.Draw(ring).text((pad, pad), ch, font=fnt, fill=255, stroke_width=pad, stroke_fill=255)
-            ring = ring.point(lambda v: 255 if v >= THRESHOLD else 0)
+            ring = ring.point(lambda v: 255 if v >= threshold else 0)
             cell.paste(Image.new("RGBA", cell.size, draw.col(font_def["outline"])), (0, 0), ring)
         if "top" in font_def:
             # The gradient runs over the letters' body; descenders keep the bottom colour.
@@ -179,13 +180,20 @@ def build_all(stage_add):
                                "extra_height": 7,
                                "special": {ord("{"): bar_segment(False), ord("}"): bar_segment(True)}},
                               stage_add("FONT", "font_menu", "bmp"))
-    heights[52] = colour_font({"face": "rounded", "size": 24, "outline_width": 2, "outline": "outline",
-                               "top": (255, 255, 255), "bottom": (180, 225, 255), "spacing": 1,
+    # The big font's results rows put "Naj. Combo:" at x 200 and the value right-aligned at 440:
+    # at this size and the face's own spacing a four-digit combo still fits after the label, and
+    # the rows, 30 pixels apart, keep clear of each other.
+    heights[52] = colour_font({"face": "rounded", "size": 23, "outline_width": 2, "outline": "outline",
+                               "top": (255, 255, 255), "bottom": (180, 225, 255), "spacing": 0,
                                "special": {ord("%"): tick_glyph, 0xA4: delete_glyph}},
                               stage_add("FONT", "font_big", "bmp"), last=0xA4)
     heights[53] = mono_font({"face": "condensed", "size": 9, "spacing": 1, "tight": True},
                             stage_add("FONT", "font_small", "pcx"))
-    heights[54] = mono_font({"face": "plain", "size": 12, "spacing": 1, "tight": True,
+    # The scroller font sets the replay browser's columns: "KOMBO" right-aligned 50 pixels after
+    # "WYSO." ends, and a date such as "13 Dec 2026" in the 94 pixels from its column to the
+    # info box's edge. The condensed face at its own advances fits both; its ink is cut a little
+    # finer (a higher threshold) so the dots of i and j stay apart from their stems.
+    heights[54] = mono_font({"face": "condensed", "size": 12, "spacing": 0, "tight": True, "threshold": 140,
                              "special": {ord("~"): mono_symbol("new"), ord("{"): mono_symbol("file"),
                                          ord("}"): mono_symbol("folder")}},
                             stage_add("FONT", "font_scroller", "pcx"))

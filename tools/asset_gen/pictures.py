@@ -474,11 +474,12 @@ def button(text, highlighted, yes):
 
 
 def popup_panel():
-    """434 x 150 at (103, 130): title band on top, message from y 50, buttons at y 90."""
+    """434 x 150 at (103, 130): title band on top, message from y 50, buttons at y 90. The paper
+    reaches x 421 (524 on screen), past the continue hint that ends at 520."""
     img = canvas(434, 150)
     panel(img, (0, 0, 433, 149), "panel", "panel_edge", None, radius=16, width=4)
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((10, 38, 419, 134), 10, fill=col("paper"), outline=col("paper_edge"), width=2)
+    d.rounded_rectangle((8, 38, 421, 134), 10, fill=col("paper"), outline=col("paper_edge"), width=2)
     return img
 
 
@@ -539,12 +540,13 @@ def cheering_hero():
 
 
 def browser_panel():
-    """425 x 425 clipboard at (x0 - 15, y0 - 15); the list box is drawn by the game."""
+    """425 x 425 clipboard at (x0 - 15, y0 - 15); the list box is drawn by the game. The clip
+    stands right of the title, which is written from (25, 3) in the menu font."""
     img = canvas(425, 425)
     d = ImageDraw.Draw(img)
     panel(img, (0, 0, 424, 424), "panel", "panel_edge", None, radius=18, width=4)
     draw.paper(img, (12, 38, 414, 414), seed=4)
-    d.rounded_rectangle((150, 4, 270, 22), 6, fill=(180, 180, 195, 255), outline=col("outline"), width=2)
+    d.rounded_rectangle((290, 4, 390, 22), 6, fill=(180, 180, 195, 255), outline=col("outline"), width=2)
     return img
 
 
@@ -567,15 +569,16 @@ def film_decor():
 
 
 def sort_legend():
-    """84 x 38; marks land at (10, 14) name, (44, 14) score, (44, 26) combo, (10, 26) floor."""
-    img = canvas(84, 38)
+    """88 x 38; marks land at (10, 14) name, (44, 14) score, (44, 26) combo, (10, 26) floor.
+    A label has the 24 pixels up to the next column (the right one up to the box's edge)."""
+    img = canvas(88, 38)
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((0, 0, 83, 37), 5, fill=(235, 225, 200, 255), outline=col("paper_edge"), width=2)
-    f = font("condensed", 9)
-    d.text((3, 1), "sortuj:", font=f, fill=(80, 60, 40, 255))
+    d.rounded_rectangle((0, 0, 87, 37), 5, fill=(235, 225, 200, 255), outline=col("paper_edge"), width=2)
+    d.text((3, 1), "sortuj:", font=font("condensed", 9), fill=(80, 60, 40, 255))
+    f = font("condensed", 8)
     for (x, y), label in (((10, 14), "imie"), ((44, 14), "punk."), ((44, 26), "kombo"), ((10, 26), "wyso.")):
         d.rectangle((x, y, x + 7, y + 7), outline=(120, 100, 80, 255))
-        d.text((x + 10, y - 2), label, font=f, fill=(40, 30, 20, 255))
+        d.text((x + 9, y - 1), label, font=f, fill=(40, 30, 20, 255))
     return img
 
 
@@ -591,7 +594,7 @@ def sort_mark():
 def after_game_panel():
     """400 x 200 at (120, 140), behind the after-game menu at (180, 160)."""
     img = canvas(400, 200)
-    panel(img, (0, 0, 399, 199), "panel", "panel_edge", "panel_light", radius=20, width=4)
+    panel(img, (0, 0, 399, 199), "panel", "panel_edge", None, radius=20, width=4)
     p = hero.portrait(hero.HOPSTER, "idle2", 2)
     img.alpha_composite(p, (300, 95))
     return img
@@ -667,11 +670,14 @@ def title_background():
 
 
 def title_panel():
-    img = canvas(300, 190)
-    panel(img, (0, 0, 299, 189), "panel", "panel_edge", "panel_light", radius=22, width=4)
+    """310 x 190 at (330, 280), behind the menus drawn from (355, 285). Wide enough for the
+    start-floor tiles (215 to 273 pixels after the column); no sheen or star at the top, where
+    the first row, the character preview and the tiles stand."""
+    img = canvas(310, 190)
+    panel(img, (0, 0, 309, 189), "panel", "panel_edge", None, radius=22, width=4)
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((10, 10, 285, 174), 16, outline=col("panel_light"), width=1)
-    for x, y in ((18, 166), (278, 166), (278, 18)):
+    d.rounded_rectangle((10, 10, 295, 174), 16, outline=col("panel_light"), width=1)
+    for x, y in ((18, 166), (288, 166)):
         draw.star(img, x, y, 6, col("gold"), outline=col("outline"), width=1)
     return img
 

@@ -1,0 +1,138 @@
+// The screens put their texts at fixed columns; these checks measure the longest texts with the
+// built fonts and pictures, so that art that grows wider shows up here rather than as letters
+// running over a frame or into the next column.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "base/controls.h"
+#include "media/data_index.h"
+#include "play/after_game.h"
+#include "profile/hiscore.h"
+#include "support/game_datafile.h"
+#include "ui/menu.h"
+#include "ui/menu_tree.h"
+
+namespace {
+
+// The least blank between two texts, or a text and a frame, beyond the blank that the letters'
+// own cells carry at their sides.
+constexpr int GAP = 1;
+
+class LayoutFit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { data_ = load_game_datafile(); }
+  static void TearDownTestSuite() {
+    if (data_) unload_datafile(data_);
+    data_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(data_, nullptr); }
+  static FONT *font(int index) { return static_cast<FONT *>(data_[index].dat); }
+  static BITMAP *picture(int index) { return static_cast<BITMAP *>(data_[index].dat); }
+  static int width(int font_index, const std::string &text) { return text_length(font(font_index), text.c_str()); }
+  static inline DATAFILE *data_ = nullptr;
+};
+
+// Every item of a menu drawn at column x, in every state it can show, ends `right` at the latest.
+// Key items are two texts: the label with its colon, and any key's name 101 pixels on.
+void expect_menu_fits(const char *name, menu_item *menu, int x, int right, FONT *f) {
+  for (menu_item *it = menu;; it++) {
+    SCOPED_TRACE(std::string(name) + ": " + it->text);
+    std::vector<std::string> shown;
+    if (it->flags & MENU_CHOICE) {
+      auto *c = static_cast<menu_choice *>(it->value);
+      const int kept = c->index;
+      for (c->index = 0; c->index < c->count; c->index++) shown.push_back(format_menu_item(*it));
+      c->index = kept;
+    } else if (it->flags & MENU_SLIDER) {
+      auto *s = static_cast<menu_slider *>(it->value);
+      const int kept = s->value;
+      s->value = s->max;
+      shown.push_back(format_menu_item(*it));
+      s->value = kept;
+    } else if (it->flags & MENU_TOGGLE) {
+      auto *v = static_cast<int32_t *>(it->value);
+      const int32_t kept = *v;
+      for (int32_t state : {0, -1}) {
+        *v = state;
+        shown.push_back(format_menu_item(*it));
+      }
+      *v = kept;
+    } else if (it->flags & MENU_KEY) {
+      EXPECT_LE(text_length(f, (std::string(it->text) + ":").c_str()) + GAP, 101);
+      for (int code = 0; code < KEY_MAX; code++) {
+        EXPECT_LE(x + 101 + text_length(f, key_name(code).c_str()), right) << key_name(code);
+      }
+    } else {
+      shown.push_back(format_menu_item(*it));
+    }
+    if (it->flags & MENU_START_FLOOR) {
+      EXPECT_LE(text_length(f, shown.back().c_str()) + GAP, 215);
+    }
+    for (const std::string &s : shown) EXPECT_LE(x + text_length(f, s.c_str()), right) << s;
+    if (it->flags & MENU_LAST) break;
+  }
+}
+
+TEST_F(LayoutFit, EveryMenuItemStaysOnItsPanelAndOffItsNeighbours) {
+  config cfg{};
+  config_defaults(cfg);
+  controls player{};
+  controls_reset(player);
+  menu_tree tree;
+  menu_tree_init(tree, cfg, player);
+  FONT *f = font(FONT_MENU);
+  // The title panel at (330, 280) holds the main menu and its sub-menus drawn from x 355; its
+  // frame and shadow take the last 9 pixels. The start-floor tiles stand on it too.
+  const int title_right = 330 + picture(IMG_TITLE_PANEL)->w - 9 - GAP;
+  EXPECT_LE(MAIN_MENU_X + 252 + picture(floor_tile(0) + 2)->w, title_right + GAP);
+  expect_menu_fits("main", tree.main.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("play", tree.play.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("custom game", tree.custom_game.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("profile", tree.profile.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("options", tree.options.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("graphics", tree.graphics.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("sound", tree.sound.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("controls", tree.controls_menu.data(), MAIN_MENU_X, title_right, f);
+  // The after-game panel at (120, 140); the hero stands in its last 100 pixels.
+  expect_menu_fits("after game", tree.after_game.data(), AFTER_GAME_MENU_X, 120 + picture(IMG_AFTER_GAME_PANEL)->w - 100, f);
+}
+
+TEST_F(LayoutFit, HighScoreHeadingsStayOnThePaper) {
+  // Headings are written from x 40 of the paper, which is as wide as its top piece; their
+  // trailing blanks leave no ink.
+  const int right = picture(IMG_PAPER_TOP)->w - 4 - GAP;
+  for (const char *heading : HISCORE_HEADINGS) {
+    std::string inked = heading;
+    inked.erase(inked.find_last_not_of(' ') + 1);
+    EXPECT_LE(40 + width(FONT_MENU, inked), right) << heading;
+  }
+}
+
+TEST_F(LayoutFit, ReplayBrowserColumnsKeepApart) {
+  // Column heads and values from the info box's left edge: "punk." and the score right-aligned at
+  // 180, "WYSO." and the floor at 230, "KOMBO" and the combo at 280, the date from 300; the box
+  // ends at 394, and the player's name is cut at 133. Values are printed "%6d", "%4d", "%3d".
+  EXPECT_LE(180 + GAP, 230 - width(FONT_SCROLLER, "WYSO."));
+  EXPECT_LE(230 + GAP, 280 - width(FONT_SCROLLER, "KOMBO"));
+  EXPECT_LE(133 + GAP, 180 - width(FONT_SCROLLER, " 99999"));
+  EXPECT_LE(180 + GAP, 230 - width(FONT_SCROLLER, "9999"));
+  EXPECT_LE(230 + GAP, 280 - width(FONT_SCROLLER, "999"));
+  for (const char *month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%2d %3s %4d", 28, month, 2026);
+    EXPECT_LE(300 + width(FONT_SCROLLER, date), 394 - GAP) << date;
+  }
+}
+
+TEST_F(LayoutFit, ResultRowsKeepLabelAndValueApart) {
+  // The game-over rows: the label from x 200, the value right-aligned at 440; a four-digit combo
+  // after the longest label.
+  EXPECT_LE(200 + width(FONT_BIG, "Naj. Combo:") + GAP, 440 - width(FONT_BIG, "9999"));
+}
+
+}  // namespace
