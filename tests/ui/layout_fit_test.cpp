@@ -4,7 +4,9 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,12 @@
 #include "media/data_index.h"
 #include "play/after_game.h"
 #include "profile/hiscore.h"
+#include "profile/profile.h"
+#include "profile/rank.h"
 #include "support/game_datafile.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
+#include "ui/profile_view.h"
 
 namespace {
 
@@ -111,6 +116,40 @@ TEST_F(LayoutFit, HighScoreHeadingsStayOnThePaper) {
     inked.erase(inked.find_last_not_of(' ') + 1);
     EXPECT_LE(40 + width(FONT_MENU, inked), right) << heading;
   }
+}
+
+TEST_F(LayoutFit, ProfileViewStatisticsEndAboveTheRankAndItsRequirements) {
+  // Every statistic that can show does: the longest columns. Rank 0, so requirements follow.
+  profile p{};
+  std::strcpy(p.name, "Ola");
+  p.games_played = p.custom_games_played = p.games_quit = 7;
+  p.time_played = 100000;
+  p.floors_jumped = p.total_score = p.combos_jumped = p.combo_length_total = 50;
+  p.best_combo_ever = p.best_score_ever = p.top_floor_no_combo = p.longest_lost_combo = 20;
+  p.highest_floor_ever = 10;
+  for (int32_t &v : p.cc_games) v = 2;
+  for (int32_t &v : p.cc_total) v = 30;
+  for (int32_t &v : p.cc_best) v = 20;
+  for (int32_t &v : p.in_a_row_best) v = 3;
+  for (int32_t &v : p.combo_ratings) v = 4;
+  BITMAP *emblem = picture(IMG_RANK_FIRST);
+  const int paper_h = picture(IMG_PROFILE_PAPER)->h + 50;
+  const int emblem_top = paper_h - 140, needs_top = paper_h - 120;
+  int stats_end = 0;
+  for (const paper_line &l : profile_view_lines(p, paper_h)) {
+    if (l.y >= needs_top) continue;
+    stats_end = std::max(stats_end, l.y + 10);
+    // Statistics written from x 85 beside the emblem (drawn at x 35) keep clear of its ink.
+    if (l.y + 10 <= emblem_top || l.y >= emblem_top + emblem->h) continue;
+    for (int r = 0; r < RANK_COUNT; r++) {
+      BITMAP *e = picture(IMG_RANK_FIRST + r);
+      for (int y = std::max(0, l.y - emblem_top); y < std::min(e->h, l.y + 10 - emblem_top); y++)
+        for (int x = 85 - 35 - GAP; x < e->w; x++)
+          EXPECT_EQ(getpixel(e, x, y), bitmap_mask_color(e)) << "rank " << r << " at " << x << "," << y;
+    }
+  }
+  EXPECT_GE(stats_end, 45 + 10 * (8 + 23 + 1));  // the general block, the longest columns, the rule
+  EXPECT_LE(stats_end, needs_top);
 }
 
 TEST_F(LayoutFit, ReplayBrowserColumnsKeepApart) {

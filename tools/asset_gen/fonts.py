@@ -187,7 +187,9 @@ def build_all(stage_add):
                                "top": (255, 255, 255), "bottom": (180, 225, 255), "spacing": 0,
                                "special": {ord("%"): tick_glyph, 0xA4: delete_glyph}},
                               stage_add("FONT", "font_big", "bmp"), last=0xA4)
-    heights[53] = mono_font({"face": "condensed", "size": 9, "spacing": 1, "tight": True},
+    # Cut finer than the default so that the dots of i and j stand apart from their stems at
+    # this small size ("quit", "jumped" and "in a Row" in the profile view).
+    heights[53] = mono_font({"face": "condensed", "size": 9, "spacing": 1, "tight": True, "threshold": 140},
                             stage_add("FONT", "font_small", "pcx"))
     # The scroller font sets the replay browser's columns: "KOMBO" right-aligned 50 pixels after
     # "WYSO." ends, and a date such as "13 Dec 2026" in the 94 pixels from its column to the

@@ -392,25 +392,27 @@ RANK_NAMES = ["-", "F", "E", "D", "C", "B", "A", "*", "**", "***", "****", "****
 
 
 def rank_emblem(r):
-    """64 x 64 shield; bronze for F-D, silver for C-A, gold with stars above."""
+    """64 x 64 picture, the shield in its left 50 columns: the profile view puts it at x 35 with
+    the statistics' dashed lines from x 85 at the height of its top. Bronze for F-D, silver for
+    C-A, gold with stars above."""
     img = canvas(64, 64)
     d = ImageDraw.Draw(img)
     metal = [(150, 150, 160)] + [(205, 127, 50)] * 3 + [(200, 205, 220)] * 3 + [(255, 204, 64)] * 5
     m = metal[r]
-    shape = [(6, 4), (58, 4), (58, 30), (32, 60), (6, 30)]
+    shape = [(3, 4), (47, 4), (47, 30), (25, 58), (3, 30)]
     d.polygon([(x + 2, y + 3) for x, y in shape], fill=(0, 0, 0, 110))
     d.polygon(shape, fill=m + (255,), outline=col("outline"), width=3)
-    inner = [(12, 9), (52, 9), (52, 28), (32, 52), (12, 28)]
+    inner = [(9, 9), (41, 9), (41, 28), (25, 51), (9, 28)]
     d.polygon(inner, fill=draw.shade(m, 0.75) + (255,))
     if r == 0:
-        outlined_text(img, (32, 27), "?", font("display", 28), (240, 240, 240, 255), col("outline"), 2, anchor="mm")
+        outlined_text(img, (25, 27), "?", font("display", 28), (240, 240, 240, 255), col("outline"), 2, anchor="mm")
     elif r <= 6:
-        outlined_text(img, (32, 27), RANK_NAMES[r], font("display", 30), (255, 255, 255, 255), col("outline"), 2, anchor="mm")
+        outlined_text(img, (25, 27), RANK_NAMES[r], font("display", 30), (255, 255, 255, 255), col("outline"), 2, anchor="mm")
     else:
         n = r - 6
-        pos = {1: [(32, 28)], 2: [(23, 26), (41, 26)], 3: [(20, 22), (44, 22), (32, 36)],
-               4: [(22, 20), (42, 20), (22, 36), (42, 36)], 5: [(20, 19), (44, 19), (32, 28), (24, 39), (40, 39)]}[n]
-        rad = 10 if n <= 2 else 7
+        pos = {1: [(25, 27)], 2: [(17, 25), (33, 25)], 3: [(16, 21), (34, 21), (25, 34)],
+               4: [(17, 19), (33, 19), (17, 33), (33, 33)], 5: [(15, 18), (35, 18), (25, 27), (19, 38), (31, 38)]}[n]
+        rad = 9 if n <= 2 else 6
         for x, y in pos:
             draw.star(img, x, y, rad, (255, 255, 255, 255), outline=col("outline"), width=1)
     return img
