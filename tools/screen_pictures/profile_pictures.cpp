@@ -101,6 +101,16 @@ void chooser_top(picture_context &ctx, BITMAP *out) {
   draw_profile_chooser(c, out, ctx.data);
 }
 
+// Delete on another profile: the question over the list.
+void chooser_delete(picture_context &ctx, BITMAP *out) {
+  std::vector<std::string> list = {"CREATE NEW PROFILE", "guest", "Ola", "Bartek_K", "Zuza"};
+  profile_chooser_state c = chooser(ctx, out, list, 3);
+  c.at = profile_chooser_state::phase::asking;
+  c.popup = popup_open("Really delete 'Bartek_K'?", "WARNING: It will be gone forever.", true, false);
+  popup_step(c.popup, screen_input{});
+  draw_profile_chooser(c, out, ctx.data);
+}
+
 // "CREATE NEW PROFILE" chosen: the name dialog with a name half typed.
 void chooser_new_name(picture_context &ctx, BITMAP *out) {
   std::vector<std::string> list = {"CREATE NEW PROFILE", "guest", "Ola", "Bartek_K", "Zuza"};
@@ -135,6 +145,7 @@ std::vector<picture> profile_pictures() {
       {"profile_view_rich", profile_view_rich},
       {"chooser_top", chooser_top},
       {"chooser_scrolled", chooser_scrolled},
+      {"chooser_delete", chooser_delete},
       {"chooser_new_name", chooser_new_name},
       {"first_run", first_run_dialog_picture},
       {"first_run_taken", first_run_taken},

@@ -63,8 +63,9 @@ int panel_rest() {
   return static_cast<int>(y);
 }
 
-// A guest's game placed in three tables: two initials typed, the third being chosen.
-void initials_half_typed(picture_context &ctx, BITMAP *out) {
+// A guest's game placed in three tables: two initials typed, the third being chosen; or all
+// three in, with the confirmation mark while the panel counts down.
+void initials(picture_context &ctx, BITMAP *out, bool complete) {
   blit(ctx.picture_at(IMG_TITLE_BACKGROUND), out, 0, 0, 0, 0, 640, 480);
   const int py = panel_rest();
   game_over_results results;
@@ -89,8 +90,17 @@ void initials_half_typed(picture_context &ctx, BITMAP *out) {
     right.player = ACT_RIGHT;
     initials_step(s, right);
   }
+  if (complete) {
+    initials_step(s, screen_input{});
+    screen_input jump;
+    jump.player = ACT_JUMP;
+    initials_step(s, jump);
+  }
   draw_initials_entry(s, out, ctx.font_at(FONT_BIG), py, 4);
 }
+
+void initials_half_typed(picture_context &ctx, BITMAP *out) { initials(ctx, out, false); }
+void initials_complete(picture_context &ctx, BITMAP *out) { initials(ctx, out, true); }
 
 }  // namespace
 
@@ -100,5 +110,6 @@ std::vector<picture> score_pictures() {
       {"hiscores_scrolled", hiscores_scrolled},
       {"hiscores_empty", hiscores_empty},
       {"initials_half_typed", initials_half_typed},
+      {"initials_complete", initials_complete},
   };
 }
