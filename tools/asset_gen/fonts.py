@@ -27,6 +27,7 @@ def _cells(font_def, first, last):
     ascent, descent = fnt.getmetrics()
     pad = font_def.get("outline_width", 0)
     threshold = font_def.get("threshold", THRESHOLD)
+    thresholds = font_def.get("char_threshold", {})
     height = ascent + descent + 2 * pad + font_def.get("extra_height", 0)
     special = font_def.get("special", {})
     for code in range(first, last + 1):
@@ -41,11 +42,12 @@ def _cells(font_def, first, last):
         cell = draw.canvas(max(w, 1), height)
         fill = Image.new("L", cell.size, 0)
         ImageDraw.Draw(fill).text((pad, pad), ch, font=fnt, fill=255)
-        fill = fill.point(lambda v: 255 if v >= threshold else 0)
+        cut = thresholds.get(ch, threshold)
+        fill = fill.point(lambda v: 255 if v >= cut else 0)
         if pad:
             ring = Image.new("L", cell.size, 0)
             ImageDraw.Draw(ring).text((pad, pad), ch, font=fnt, fill=255, stroke_width=pad, stroke_fill=255)
-            ring = ring.point(lambda v: 255 if v >= threshold else 0)
+            ring = ring.point(lambda v: 255 if v >= cut else 0)
             cell.paste(Image.new("RGBA", cell.size, draw.col(font_def["outline"])), (0, 0), ring)
         if "top" in font_def:
             # The gradient runs over the letters' body; descenders keep the bottom colour.
@@ -187,9 +189,11 @@ def build_all(stage_add):
                                "top": (255, 255, 255), "bottom": (180, 225, 255), "spacing": 0,
                                "special": {ord("%"): tick_glyph, 0xA4: delete_glyph}},
                               stage_add("FONT", "font_big", "bmp"), last=0xA4)
-    # Cut finer than the default so that the dots of i and j stand apart from their stems at
-    # this small size ("quit", "jumped" and "in a Row" in the profile view).
-    heights[53] = mono_font({"face": "condensed", "size": 9, "spacing": 1, "tight": True, "threshold": 140},
+    # At this small size i and j are cut finer than the rest, so that their dots stand apart from
+    # their stems ("quit", "jumped" and "in a Row" in the profile view); the other letters keep
+    # the default cut, which keeps 8 apart from B and K from k.
+    heights[53] = mono_font({"face": "condensed", "size": 9, "spacing": 1, "tight": True,
+                             "char_threshold": {"i": 140, "j": 140}},
                             stage_add("FONT", "font_small", "pcx"))
     # The scroller font sets the replay browser's columns: "KOMBO" right-aligned 50 pixels after
     # "WYSO." ends, and a date such as "13 Dec 2026" in the 94 pixels from its column to the
