@@ -64,7 +64,8 @@ TEST(Install, TheGameFolderTheIconAndADesktopEntryThatStartsIt) {
 
   // Writable by the one who installed it, every folder of it.
   for (const auto &e : fs::recursive_directory_iterator(game)) {
-    if (e.is_directory()) EXPECT_EQ(access(e.path().c_str(), W_OK), 0) << e.path();
+    if (!e.is_directory()) continue;
+    EXPECT_EQ(access(e.path().c_str(), W_OK), 0) << e.path();
   }
   EXPECT_EQ(access(game.c_str(), W_OK), 0);
 
