@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "media/alert.h"
+#include "media/png.h"
 #include "media/sound.h"
 
 character_entry *characters = nullptr;
@@ -76,6 +77,11 @@ void set_transparent_entry(RGB *palette) {
 // conversion; an 8-bit sheet stays 8-bit with its own palette, any other is converted to the
 // display's format. depth_failed tells which of the two loads failed.
 BITMAP *load_sheet(const std::string &path, RGB *palette, bool *depth_failed) {
+  // A picture too large to hold counts as one that cannot be read.
+  if (!png_size_acceptable(path.c_str())) {
+    *depth_failed = true;
+    return nullptr;
+  }
   const int conversion = get_color_conversion();
   set_color_conversion(COLORCONV_NONE);
   PALETTE probe_palette;

@@ -2,7 +2,9 @@
 
 #include <loadpng.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "base/display.h"
 #include "base/log.h"
@@ -12,6 +14,25 @@ int screenshot_counter = 0;
 void register_png() {
   // Registers the ".png" file type and the 'PNG ' datafile object type in one go.
   loadpng_init();
+}
+
+bool png_size_acceptable(const char *path) {
+  FILE *f = std::fopen(path, "rb");
+  if (!f) return true;
+  unsigned char head[24];
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (got < 8 || std::memcmp(head, signature, 8) != 0) return true;
+  // The header chunk comes first: length, "IHDR", then width and height, big-endian. A file too
+  // short to hold them is left to the library, which refuses it.
+  if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
+  auto be32 = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
+  };
+  const uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > uint32_t(PNG_MAX_SIDE) || h > uint32_t(PNG_MAX_SIDE)) return false;
+  return uint64_t(w) * uint64_t(h) <= uint64_t(PNG_MAX_PIXELS);
 }
 
 int save_screenshot(BITMAP *picture) {

@@ -6,6 +6,17 @@
 
 void register_png();
 
+// The largest picture a file from the game folder may claim: loadpng does not survive a picture
+// whose memory cannot be had (it writes into the bitmap it failed to make), so a PNG header that
+// claims more is refused before the library sees the file.
+inline constexpr long PNG_MAX_SIDE = 16384;
+inline constexpr long PNG_MAX_PIXELS = 16L * 1024 * 1024;
+
+// False for a PNG file whose header claims a picture wider or taller than PNG_MAX_SIDE, larger
+// than PNG_MAX_PIXELS in all, or of no size; true for any other file (including a missing one or
+// one that is no PNG), which the library then loads or refuses itself.
+bool png_size_acceptable(const char *path);
+
 // The number tried next for a screenshot name; starts at 0 and only grows during a run.
 extern int screenshot_counter;
 inline constexpr int SCREENSHOT_LAST_NUMBER = 9999;

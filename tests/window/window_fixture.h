@@ -22,6 +22,8 @@ class GameWindow {
   bool screenshot(const std::string &png_path);
   // Waits for the game to end; its exit code, or -1 on a signal or the timeout.
   int wait_exit(int timeout_seconds = 20);
+  // False once wait_exit has seen the game end, whichever way it ended.
+  bool running() const { return pid_ > 0; }
 
   std::string window_id;
 
