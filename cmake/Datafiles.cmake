@@ -38,4 +38,6 @@ add_custom_command(
   VERBATIM)
 add_custom_target(datafiles ALL DEPENDS ${_data}/loading.dat ${_data}/data.dat ${_data}/sfx13.dat ${_chars}/.stamp)
 
-add_custom_target(game_folder ALL DEPENDS skyhop datafiles)
+# F1 writes its pictures into screenshots/, which the game never creates itself.
+add_custom_target(game_folder ALL DEPENDS skyhop datafiles
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SKYHOP_GAME_DIR}/screenshots)

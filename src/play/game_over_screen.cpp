@@ -134,7 +134,8 @@ void show_panel(panel_run &r) {
   const bool eligible = hiscore_eligible(f.recording, f.custom_game);
   const int total = hiscore_compute_places(hiscore_tables, values, eligible, places);
   r.live_standard = f.recording && !f.custom_game;
-  const int panel_index = f.recording && total > 0 && !f.custom_game ? IMG_GAME_OVER_HISCORE_PANEL : IMG_GAME_OVER_PANEL;
+  const int panel_index =
+      f.recording && total > 0 && !f.custom_game ? IMG_GAME_OVER_HISCORE_PANEL : IMG_GAME_OVER_PANEL;
   r.panel = static_cast<BITMAP *>(r.ctx.data[panel_index].dat);
   hiscore_log_qualification(total);
   play_once(effects[total == 0 || f.custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
