@@ -326,3 +326,56 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notice comes with the first game that reaches a new hundred below 1000.
+TEST(StartFloorNotice, OnlyForANewLevelBelowTen) {
+  const struct {
+    int32_t floor;
+    int old_level;
+    bool shown;
+  } cases[] = {{300, 2, true},  {299, 2, false}, {300, 3, false}, {950, 8, true},
+               {1000, 9, false}, {1200, 3, false}, {99, 0, false}, {100, 0, true}};
+  for (const auto &c : cases)
+    EXPECT_EQ(shows_start_floor_notice(c.floor, c.old_level), c.shown) << c.floor << " after level " << c.old_level;
+}
+
+TEST(PauseDarkening, KeepsOnlyOddColumnsOfOddRows) {
+  set_color_depth(16);
+  BITMAP *b = create_bitmap(640, 480);
+  ASSERT_NE(b, nullptr);
+  const int white = makecol(255, 255, 255);
+  clear_to_color(b, white);
+  darken_for_pause(b);
+  int kept = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const bool keeps = (x % 2 == 1) && (y % 2 == 1);
+      if (getpixel(b, x, y) == white) kept++;
+      if (keeps != (getpixel(b, x, y) == white)) ADD_FAILURE() << x << "," << y;
+    }
+  EXPECT_EQ(kept, 640 * 480 / 4);
+  destroy_bitmap(b);
+}
+
+// After death the fall ends in an impact that shakes the screen: at 5 floors' worth of ticks,
+// or at 250 whatever the floor.
+TEST(GameOverTick, TheImpactComesByTheFloorOrAt250) {
+  for (const auto &[floor, impact_at] : std::vector<std::pair<int32_t, int>>{{10, 51}, {30, 151}, {80, 251}}) {
+    game_state g;
+    g.player.floor = floor;
+    g.fall_timer = 1;
+    int ticks = 0;
+    while (g.fall_timer != 0 && ticks < 1000) {
+      game_over_tick(g, nullptr);
+      ticks++;
+    }
+    EXPECT_EQ(g.fall_timer, 0);
+    EXPECT_EQ(g.player.shake_timer, 24) << floor;
+    // fall_timer runs from 1; the tick that takes it past the limit is the impact.
+    EXPECT_EQ(ticks + 1, impact_at) << floor;
+  }
+}
+
+}  // namespace
