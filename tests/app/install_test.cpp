@@ -1,5 +1,5 @@
 // `cmake --install` into a private prefix, as a player installs for themself: the game folder
-// with the program, its datafiles and characters; the icon; a desktop entry that names the
+// with the program, its datafiles and characters and an empty screenshots folder; the icon; a desktop entry that names the
 // installed program and passes desktop-file-validate; skyhop on the PATH. The installed game
 // runs from its own folder and writes there, a reinstall leaves the player's files alone, and a
 // prefix the desktop entry could not name safely is refused.
@@ -58,8 +58,11 @@ TEST(Install, TheGameFolderTheIconAndADesktopEntryThatStartsIt) {
     ASSERT_TRUE(fs::is_regular_file(game / f)) << f;
     EXPECT_EQ(read_file((game / f).string()), read_file((built / f).string())) << f;
   }
-  for (const char *f : {"log.txt", "skyhop.cfg", "profiles", "screenshots", "characters/.stamp"})
+  for (const char *f : {"log.txt", "skyhop.cfg", "profiles", "characters/.stamp"})
     EXPECT_FALSE(fs::exists(game / f)) << f;
+  // F1's folder, empty: pictures taken while playing in build/game are not installed.
+  EXPECT_TRUE(fs::is_directory(game / "screenshots"));
+  EXPECT_TRUE(fs::is_empty(game / "screenshots"));
   EXPECT_EQ(access((game / "skyhop").c_str(), X_OK), 0);
 
   // Writable by the one who installed it, every folder of it.
