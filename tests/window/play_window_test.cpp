@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -98,6 +99,38 @@ TEST(PlayWindow, FirstRunMenuGameBothPausesAndQuitThroughTheKeyboard) {
   EXPECT_FALSE(folder.exists("profiles/Tester/replays/last_game.skr")) << "a quit game saves no replay";
   EXPECT_NE(folder.read("profiles/Tester/Tester_stats.txt").find("Games quit:            1\n"), std::string::npos)
       << folder.read("profiles/Tester/Tester_stats.txt");
+}
+
+// Without the effects datafile the game says so in the log and is played, paused and left as
+// always, in silence.
+TEST(PlayWindow, WithoutTheEffectsDatafileTheGameIsPlayableAndSilent) {
+  GameFolder folder;
+  ASSERT_TRUE(std::filesystem::remove(folder.file("data/sfx13.dat")));
+  GameWindow game(folder);
+  ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+  auto logged = [&](const std::string &line, int times = 1) {
+    return [&folder, line, times] { return count_in_log(folder, line) >= times; };
+  };
+  ASSERT_TRUE(wait_until(logged("\nMOJE MENU LOOP\n"), 60)) << folder.read("log.txt");
+  EXPECT_EQ(count_in_log(folder, " could not load data/sfx13.dat\n no sounds loaded\n"), 1) << folder.read("log.txt");
+  // Escape leaves the first-run dialog on the guest profile; Return then starts a classic game.
+  const std::string shot = folder.file("shot.png");
+  ASSERT_TRUE(wait_until([&] {
+    if (!game.screenshot(shot)) return false;
+    const Rgb panel = pixel_at(shot, 300, 230);
+    return panel.r > 200 && panel.g > 200;
+  }, 20));
+  game.press("Escape");
+  ASSERT_TRUE(wait_until(logged(" play started\n"), 30, [&] { game.press("Return"); })) << folder.read("log.txt");
+  ASSERT_TRUE(wait_until(logged("  game paused with esc\n"), 10, [&] { game.press("Escape"); }));
+  ASSERT_TRUE(wait_until(logged("  game quit from esc pause\n"), 10, [&] { game.press("Escape"); }));
+  ASSERT_TRUE(wait_until(logged(" freeing custom data\n"), 10)) << folder.read("log.txt");
+  int exit_code = -1;
+  for (int i = 0; i < 40 && exit_code == -1; i++) {
+    game.press("Escape");
+    exit_code = game.wait_exit(1);
+  }
+  EXPECT_EQ(exit_code, 0) << folder.read("log.txt");
 }
 
 }  // namespace
