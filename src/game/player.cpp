@@ -118,13 +118,21 @@ void move_player(player &p, const game_settings &settings) {
 
 namespace {
 
-struct foot_hit {
-  bool hit = false;
-  int x = 0;
+// The foot's path from P (new) to Q (old) against the floor's surface line. The crossing lies at
+// t along the line and u along the floor's span, t = num_t / den and u = num_u / den, both
+// quotients of integers.
+struct foot_path {
+  bool hit = false;  // the path crosses the line within the span: t and u both in [0, 1]
+  int64_t num_u = 0, den = 1, w = 0;
+  int span_left = 0;
 };
 
-// Where the foot's path from P (new) to Q (old) crosses the floor's surface line, if it does.
-foot_hit foot_test(int px, int py, int qx, int qy, int surface_y, int span_left, int span_right) {
+// A quotient n / d of integers rounded to the extended format lies in [0, 1] exactly when the
+// exact quotient does: 0 and 1 are exact, and for |d| < 2^63 a quotient off 0 or 1 is at least
+// 1 / |d| > 2^-63 away from them, more than the rounding moves it. So the test needs no division.
+bool quotient_in_unit_range(int64_t n, int64_t d) { return d > 0 ? n >= 0 && n <= d : n <= 0 && n >= d; }
+
+foot_path foot_test(int px, int py, int qx, int qy, int surface_y, int span_left, int span_right) {
   const int64_t dx = qx - px;
   const int64_t dy = qy - py;
   const int64_t w = span_right - span_left;
@@ -132,10 +140,14 @@ foot_hit foot_test(int px, int py, int qx, int qy, int surface_y, int span_left,
   if (den == 0) return {};
   const int64_t num_t = (surface_y - py) * w;
   const int64_t num_u = (surface_y - py) * dx - (span_left - px) * dy;
-  const ext t = static_cast<ext>(num_t) / static_cast<ext>(den);
-  const ext u = static_cast<ext>(num_u) / static_cast<ext>(den);
-  if (!(u >= ext(0) && u <= ext(1) && t >= ext(0) && t <= ext(1))) return {};
-  return {true, span_left + static_cast<int32_t>(u * static_cast<ext>(w) + ext(0.5))};
+  if (!quotient_in_unit_range(num_u, den) || !quotient_in_unit_range(num_t, den)) return {};
+  return {true, num_u, den, w, span_left};
+}
+
+// Where a hitting foot crosses the line; only a landing reads it.
+int crossing_x(const foot_path &f) {
+  const ext u = static_cast<ext>(f.num_u) / static_cast<ext>(f.den);
+  return f.span_left + static_cast<int32_t>(u * static_cast<ext>(f.w) + ext(0.5));
 }
 
 }  // namespace
@@ -152,9 +164,9 @@ void collide_floors(game_state &g, int x_old, int y_old) {
     return;
   }
 
-  const foot_hit left = foot_test(x_new - FOOT, y_new + 1, x_old - FOOT, y_old, surface_y,
+  const foot_path left = foot_test(x_new - FOOT, y_new + 1, x_old - FOOT, y_old, surface_y,
                                   span_left, span_right);
-  const foot_hit right = foot_test(x_new + FOOT, y_new + 1, x_old + FOOT, y_old, surface_y,
+  const foot_path right = foot_test(x_new + FOOT, y_new + 1, x_old + FOOT, y_old, surface_y,
                                    span_left, span_right);
 
   if (!left.hit && !right.hit && (p.state == peaked || p.state == on_floor)) p.state = falling;
@@ -166,6 +178,6 @@ void collide_floors(game_state &g, int x_old, int y_old) {
   p.state = on_floor;
   p.vy = 0;
   p.y = surface_y - 1;
-  p.x = left.hit ? left.x + FOOT : right.x - FOOT;
+  p.x = left.hit ? crossing_x(left) + FOOT : crossing_x(right) - FOOT;
   p.spinning = 0;
 }
