@@ -45,12 +45,14 @@ struct play_event_sink {
 // Hands one tick's events to the targets of the sink.
 void deliver_tick_events(const tick_events &ev, const play_event_sink &sink);
 
-// What one step did.
+// What one step did. The two flags are 0 or 1 in whole words, as the tick's events hold them: a
+// pair of bools beside the two counters made the compiler assemble the returned registers
+// through memory in halves, a stall in every step of a check.
 struct play_step {
   int32_t death_timer_after_tick = 0;  // read between the tick and the animation step
   int32_t shake_offset = -1;           // 0..7 while the screen shakes, -1 otherwise
-  bool died = false;                   // the player died in this tick (a live loop notes the time)
-  bool over = false;                   // by the mode's rule the game ends after this step
+  int32_t died = 0;                    // 1: the player died in this tick (a live loop notes the time)
+  int32_t over = 0;                    // 1: by the mode's rule the game ends after this step
 };
 
 struct play_session {

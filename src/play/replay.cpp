@@ -58,8 +58,6 @@ void replay_play_step(replay &r, int32_t &index, uint8_t &flags) {
   }
 }
 
-bool replay_stream_ended(const replay &r, int32_t index) { return index - 1 >= r.entry_count; }
-
 int64_t replay_stream_ticks(const replay &r) {
   // The first playback tick presents nothing; each entry then lasts repeat + 1 ticks.
   int64_t ticks = 1;

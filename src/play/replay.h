@@ -78,7 +78,7 @@ void replay_record_step(replay &r, int32_t &index, uint8_t live_flags, bool play
 void replay_play_step(replay &r, int32_t &index, uint8_t &flags);
 
 // True once playback has run past the last entry (every further tick gets no input).
-bool replay_stream_ended(const replay &r, int32_t index);
+inline bool replay_stream_ended(const replay &r, int32_t index) { return index - 1 >= r.entry_count; }
 
 // Number of ticks a stream covers when played back (entries 0..entry_count-1).
 int64_t replay_stream_ticks(const replay &r);
