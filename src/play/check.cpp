@@ -1,6 +1,7 @@
 // The replay check's result record and the XML report.
 #include "play/check.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,13 @@ void append_results(std::string &out, const game_results &shown, const game_resu
     if (claimed.js[k] > 0) append_format(out, "      <js level=\"%d\">%d</js>\n", k + 1, shown.js[k]);
 }
 
+// A long game lists hundreds of combos and runs; their lines take their numbers as %d would
+// write them, without a format pass per line.
+void append_int(std::string &out, int32_t v) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
 }  // namespace
 
 std::string build_check_report(const check_record &record, const report_options &options) {
@@ -173,14 +181,28 @@ std::string build_check_report(const check_record &record, const report_options 
   out += "    </actual_results>\n";
   if (options.combos) {
     out += "    <combos>\n";
-    for (const check_combo &c : record.combos)
-      append_format(out, "      <combo start=\"%d\" end=\"%d\">%d</combo>\n", c.start, c.end, c.floors);
+    for (const check_combo &c : record.combos) {
+      out += "      <combo start=\"";
+      append_int(out, c.start);
+      out += "\" end=\"";
+      append_int(out, c.end);
+      out += "\">";
+      append_int(out, c.floors);
+      out += "</combo>\n";
+    }
     out += "    </combos>\n";
   }
   if (options.jumps) {
     out += "    <jumps>\n";
-    for (const check_sequence &s : record.sequences)
-      append_format(out, "      <sequence dist=\"%d\" start=\"%d\">%d</sequence>\n", s.dist, s.start, s.count);
+    for (const check_sequence &s : record.sequences) {
+      out += "      <sequence dist=\"";
+      append_int(out, s.dist);
+      out += "\" start=\"";
+      append_int(out, s.start);
+      out += "\">";
+      append_int(out, s.count);
+      out += "</sequence>\n";
+    }
     out += "    </jumps>\n";
   }
   out += "  </results>\n";
