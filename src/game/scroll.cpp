@@ -11,13 +11,12 @@ constexpr int TOP_LEVEL_REWIND = 45;
 }  // namespace
 
 int push_amount(double y) {
-  static constexpr struct {
-    int below;
-    int pixels;
-  } PUSH[] = {{0, 13}, {20, 10}, {40, 8}, {60, 6}, {80, 5}, {100, 4}, {120, 3}, {140, 2}, {160, 1}};
-  for (const auto &row : PUSH)
-    if (y < row.below) return row.pixels;
-  return 0;
+  // 13 above the screen's top, then one band every 20 pixels down to 160. For 0 <= y < 160,
+  // y < 20 (k + 1) exactly when trunc(y) / 20 <= k, so the band is found without a search.
+  static constexpr int BAND_PIXELS[8] = {10, 8, 6, 5, 4, 3, 2, 1};
+  if (y < 0) return 13;
+  if (!(y < 160)) return 0;
+  return BAND_PIXELS[static_cast<int>(y) / 20];
 }
 
 void scroll_step(game_state &g, int &y_old) {
