@@ -31,8 +31,12 @@ int32_t base_width(int32_t f, const game_settings &settings, game_random &rng) {
 }  // namespace
 
 void generate_row(floor_map &map, const game_settings &settings, game_random &rng) {
-  std::copy(map.rows.begin() + 1, map.rows.end(), map.rows.begin());
+  // Every row moves down one index and the new top row starts as a copy of the old top row (an
+  // empty row keeps its left and right).
+  const floor_row old_top = map.rows[ROW_COUNT - 1];
+  map.rows.scroll_one();
   floor_row &top = map.rows[ROW_COUNT - 1];
+  top = old_top;
   const int32_t n = top.counter;
   top.theme = std::min(n / 500, 10);
   top.counter = n + 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "game/input_flags.h"
@@ -51,9 +52,44 @@ struct floor_row {
   int32_t theme = 0;         // tile set: row number / 500, at most 10
 };
 
+// The rows by index, 0 lowest on screen and 31 highest, kept in a ring: a new row enters at the
+// top by moving where index 0 lies instead of copying every other row down.
+struct floor_rows {
+  static_assert((ROW_COUNT & (ROW_COUNT - 1)) == 0, "the ring wraps by masking");
+  std::array<floor_row, ROW_COUNT> slots{};
+  int32_t bottom = 0;  // the slot of index 0
+
+  floor_row &operator[](std::size_t i) { return slots[(std::size_t(bottom) + i) & (ROW_COUNT - 1)]; }
+  const floor_row &operator[](std::size_t i) const {
+    return slots[(std::size_t(bottom) + i) & (ROW_COUNT - 1)];
+  }
+  static constexpr std::size_t size() { return ROW_COUNT; }
+  // Every index moves down by one; the row that was lowest becomes index 31, left as it was.
+  void scroll_one() { bottom = (bottom + 1) & (ROW_COUNT - 1); }
+
+  // Iteration in index order, lowest row first.
+  template <class Rows, class Row>
+  struct iterator_of {
+    Rows *rows;
+    std::size_t i;
+    Row &operator*() const { return (*rows)[i]; }
+    iterator_of &operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const iterator_of &o) const { return i != o.i; }
+  };
+  using iterator = iterator_of<floor_rows, floor_row>;
+  using const_iterator = iterator_of<const floor_rows, const floor_row>;
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, ROW_COUNT}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, ROW_COUNT}; }
+};
+
 struct floor_map {
-  std::array<floor_row, ROW_COUNT> rows{};  // index 0 lowest on screen, 31 highest
-  int32_t scroll = 0;                        // pixels scrolled since the game began
+  floor_rows rows{};    // index 0 lowest on screen, 31 highest
+  int32_t scroll = 0;  // pixels scrolled since the game began
 };
 
 // ---------------------------------------------------------------------------------------------
