@@ -63,7 +63,6 @@ int32_t settled_steps(const player &p, int32_t steps) {
 namespace {
 
 void view_step(play_view &v, game_state &game, bool name_line) {
-  if (game.options.check_mode) return;
   advance_background(v, game);
   v.steps += game.player.anim_counter - v.anim_seen;
   v.anim_seen = game.player.anim_counter;
@@ -73,6 +72,12 @@ void view_step(play_view &v, game_state &game, bool name_line) {
 
 }  // namespace
 
-void play_view_step(play_view &v, game_state &game) { view_step(v, game, true); }
+// A check shows nothing: its view stays as it started, and the test comes before any work of the
+// step's so that a check pays for no more than the test.
+void play_view_step(play_view &v, game_state &game) {
+  if (!game.options.check_mode) view_step(v, game, true);
+}
 
-void play_view_start(play_view &v, game_state &game) { view_step(v, game, false); }
+void play_view_start(play_view &v, game_state &game) {
+  if (!game.options.check_mode) view_step(v, game, false);
+}
