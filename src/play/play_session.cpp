@@ -25,6 +25,11 @@ void deliver_tick_events(const tick_events &ev, const play_event_sink &sink) {
 
 namespace {
 
+// Most ticks have no event to hand on.
+bool has_events(const tick_events &ev) {
+  return (ev.combo_count | ev.run_count | ev.jumps | ev.rating_count | ev.sound_count) != 0;
+}
+
 timing_clocks clocks_now(const play_session &s) { return s.clocks ? s.clocks(s) : read_timing_clocks(); }
 
 // The animation counter moves on every 10th value of the pace counter.
@@ -64,7 +69,7 @@ play_step play_session::step(uint8_t flags) {
     take_timing_sample(*driver.rec, window, game->player.floor, clocks_now(*this));
   const loop_step_result r = run_loop_iteration(*game, flags, advance_anim);
   play_view_step(view, *game);
-  deliver_tick_events(game->events, events);
+  if (has_events(game->events)) deliver_tick_events(game->events, events);
   if (mode != play_mode::live && driver.rec && replay_stream_ended(*driver.rec, driver.index)) ticks_after_stream++;
 
   play_step out;
