@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,6 +72,37 @@ void set_transparent_entry(RGB *palette) {
   palette[0].r = 63;
   palette[0].g = 0;
   palette[0].b = 63;
+}
+
+// True when a Standard MIDI file's track chunks lie inside the file as the library reads them
+// (header fields at 8, tracks from 14, 1 to 32 of them). The library allocates whatever length
+// a track claims before it reads it, so a cut or damaged file would ask for gigabytes; such a
+// file is refused as the library would refuse it once the read came up short. Files of other
+// kinds are left to the library.
+bool midi_chunks_fit(const char *path) {
+  FILE *f = std::fopen(path, "rb");
+  if (!f) return true;
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, got);
+  std::fclose(f);
+  if (bytes.size() < 4 || bytes.compare(0, 4, "MThd") != 0) return true;
+  auto be = [&](std::size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++) v = v << 8 | uint8_t(bytes[at + std::size_t(i)]);
+    return v;
+  };
+  if (bytes.size() < 14) return false;
+  const uint32_t tracks = be(10, 2);
+  if (tracks < 1 || tracks > 32) return false;
+  std::size_t at = 14;
+  for (uint32_t t = 0; t < tracks; t++) {
+    if (bytes.size() - at < 8 || bytes.compare(at, 4, "MTrk") != 0) return false;
+    const uint32_t length = be(at + 4, 4);
+    if (length > bytes.size() - at - 8) return false;
+    at += 8 + length;
+  }
+  return true;
 }
 
 // Loads a sheet the way both the preview and the game do: the depth is probed without
@@ -473,7 +505,7 @@ bool character_load_sounds(character *c) {
         c->music = nullptr;
         c->music_midi = nullptr;
         if (has_extension(path.c_str(), "mid") || has_extension(path.c_str(), "midi")) {
-          c->music_midi = load_midi(path.c_str());
+          if (midi_chunks_fit(path.c_str())) c->music_midi = load_midi(path.c_str());
           continue;
         }
       }
