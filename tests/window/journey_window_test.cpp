@@ -131,9 +131,14 @@ TEST(JourneyWindow, FirstRunGameSaveBrowseWatchAndQuit) {
     for (int turn = 0; turn < 16 && !ended; turn++) {
       const char *side = turn % 2 ? "Right" : "Left";
       hold(side, true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      // Watch for the end while running, so the keys are let go before the panel could take the
+      // held jump as its answer.
+      for (int slice = 0; slice < 10 && !ended; slice++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = count_in_log(folder, " play ended\n") > 0;
+      }
       hold(side, false);
-      ended = count_in_log(folder, " play ended\n") > 0;
+      if (ended) hold("space", false);
       if (round == 0 && turn == 12 && !ended) f1();  // the game under way
     }
     hold("space", false);
