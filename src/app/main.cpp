@@ -31,7 +31,8 @@ int main(int argc, char **argv) {
   // say what went wrong (bad options, no graphics mode) instead of ending without a word.
   if (started != 0 && !check) started = install_allegro(SYSTEM_NONE, &errno, atexit);
   if (started != 0) return 1;
-  register_png();
+  // A check reads no picture, so it never opens the PNG library.
+  const bool png = check || register_png();
 
   const std::string folder = executable_folder();
   if (!folder.empty() && chdir(folder.c_str()) != 0) return 1;
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
   log_start();
   if (check) check_mode = 1;
 
+  if (!png) log_msg("*** PNG support is not available (%s could not be opened)", SKYHOP_LOADPNG_LIBRARY);
   log_msg("Game started with the following commands:");
   for (int i = 0; i < argc; i++) log_msg("   %s", argv[i]);
   char cwd[1024];

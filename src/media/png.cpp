@@ -1,6 +1,6 @@
 #include "media/png.h"
 
-#include <loadpng.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +11,21 @@
 
 int screenshot_counter = 0;
 
-void register_png() {
-  // Registers the ".png" file type and the 'PNG ' datafile object type in one go.
-  loadpng_init();
+bool register_png() {
+  // Opened here rather than by the loader at start-up: a replay check never reads a picture, and
+  // a score service pays for every library mapped and relocated, once per uploaded file. The
+  // handle stays open for the whole run, since the library's loaders are registered with ours.
+  static const bool registered = [] {
+    void *library = dlopen(SKYHOP_LOADPNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    // Registers the ".png" file type and the 'PNG ' datafile object type in one go.
+    using init_function = int (*)();
+    const auto init = reinterpret_cast<init_function>(dlsym(library, "loadpng_init"));
+    if (!init) return false;
+    init();
+    return true;
+  }();
+  return registered;
 }
 
 bool png_size_acceptable(const char *path) {

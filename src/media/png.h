@@ -4,7 +4,9 @@
 
 #include <allegro.h>
 
-void register_png();
+// Opens loadpng and registers its loaders with the game library (once; later calls answer the
+// same). False when the library cannot be opened: PNG files then fail to load like damaged ones.
+bool register_png();
 
 // The largest picture a file from the game folder may claim: loadpng does not survive a picture
 // whose memory cannot be had (it writes into the bitmap it failed to make), so a PNG header that

@@ -204,6 +204,26 @@ TEST(CheckProcess, PrintsOnlyTheReportAndWritesNothing) {
   EXPECT_EQ(tiny.out.substr(tiny.out.find('\n') + 1), "  <result>match</result>\n</skrcheck_results>\n");
 }
 
+// A score service starts one process per uploaded file, and every library the loader maps costs
+// it at each start. The check reads no picture, so the PNG library stays closed; the game proper
+// (here one that fails for want of a display, after its start-up) still opens it.
+TEST(CheckProcess, LeavesThePictureLibraryClosed) {
+  GameFolder game;
+  const std::string file = write_replay(game.path + "/", "mine.skr");
+  ASSERT_FALSE(file.empty());
+  struct case_t {
+    std::vector<std::string> args;
+    bool opens_png;
+  };
+  const case_t cases[] = {{{"-check", "-all", file}, false}, {{}, true}};
+  for (const case_t &c : cases) {
+    const RunResult r = run_game(game, c.args, {"DISPLAY=", "LD_DEBUG=libs"});
+    // The loader's own account of what it opened; the game library shows it is there at all.
+    ASSERT_NE(r.err.find("liballeg.so"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(SKYHOP_LOADPNG_LIBRARY) != std::string::npos, c.opens_png) << r.err;
+  }
+}
+
 TEST(CheckProcess, FilesThatDoNotLoad) {
   GameFolder game;
   const std::string file = write_replay(game.path + "/", "edited.skr");
