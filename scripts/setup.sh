@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config git
-liballegro4-dev libloadpng4-dev libvorbis-dev vorbis-tools
+liballegro4-dev libloadpng4-dev libpng-dev libvorbis-dev vorbis-tools
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth xdotool x11-utils imagemagick libxml2-utils
 clang libclang-rt-14-dev

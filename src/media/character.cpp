@@ -109,8 +109,9 @@ bool midi_chunks_fit(const char *path) {
 // conversion; an 8-bit sheet stays 8-bit with its own palette, any other is converted to the
 // display's format. depth_failed tells which of the two loads failed.
 BITMAP *load_sheet(const std::string &path, RGB *palette, bool *depth_failed) {
-  // A picture too large to hold counts as one that cannot be read.
-  if (!png_size_acceptable(path.c_str())) {
+  // A picture too large to hold, or one the PNG library would give up on partway, counts as one
+  // that cannot be read.
+  if (!png_file_reads_cleanly(path.c_str())) {
     *depth_failed = true;
     return nullptr;
   }
@@ -301,7 +302,7 @@ BITMAP *character_preview(const char *name, int *uses_datafile_out, RGB *palette
   if (!first_tag_value(file, "[datafile]", &value)) return nullptr;
   *uses_datafile_out = 1;
   const std::string path = character_file(name, value);
-  DATAFILE *d = load_datafile(path.c_str());
+  DATAFILE *d = load_datafile_checked(path.c_str());
   BITMAP *first = datafile_bitmap(d, CHARACTER_DAT_FIRST_FRAME);
   if (!d || !first || !copy_datafile_palette(d, palette_out)) {
     if (d) unload_datafile(d);
@@ -372,7 +373,7 @@ bool character_load_frames(character *c) {
   if (c->uses_datafile) {
     if (!first_tag_value(file, "[datafile]", &value)) return false;
     const std::string path = character_file(c->name, value);
-    c->datafile = load_datafile(path.c_str());
+    c->datafile = load_datafile_checked(path.c_str());
     if (!c->datafile) {
       media_alert(TITLE, ("blad ladowania: " + path).c_str(), SKIPPED, "OK");
       return false;

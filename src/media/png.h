@@ -1,11 +1,21 @@
 // PNG support through loadpng (as a bitmap file type and as a datafile object type) and the
 // numbered screenshots.
+//
+// loadpng gives up on a damaged picture (cut short, broken compressed data, a bad checksum)
+// without freeing the bitmap it was filling, and it writes into a bitmap it failed to make when
+// the header claims a huge picture. So every PNG from the game folder, a sheet on disk or a
+// picture object inside a character datafile, is first read through the PNG library to its end
+// without keeping the picture; only a picture that reads cleanly reaches loadpng.
 #pragma once
 
 #include <allegro.h>
 
-// Opens loadpng and registers its loaders with the game library (once; later calls answer the
-// same). False when the library cannot be opened: PNG files then fail to load like damaged ones.
+#include <cstddef>
+
+// Opens loadpng and libpng and registers the ".png" file type and the 'PNG ' datafile object type
+// with the game library (once; later calls answer the same); picture objects of that type are
+// checked as above before loadpng decodes them. False when either library cannot be opened: PNG
+// files then fail to load like damaged ones.
 bool register_png();
 
 // The largest picture a file from the game folder may claim: loadpng does not survive a picture
@@ -18,6 +28,23 @@ inline constexpr long PNG_MAX_PIXELS = 16L * 1024 * 1024;
 // than PNG_MAX_PIXELS in all, or of no size; true for any other file (including a missing one or
 // one that is no PNG), which the library then loads or refuses itself.
 bool png_size_acceptable(const char *path);
+
+// True when the bytes are a PNG that the PNG library reads through to its last chunk: every row
+// of a picture within the limits above, every checksum of a needed chunk, the end chunk. False
+// for anything else, a PNG or not.
+bool png_bytes_read_cleanly(const void *bytes, std::size_t size);
+
+// The same for a file: false for a file that begins like a PNG (which loadpng would take on) and
+// does not read cleanly or claims too large a picture; true for any other file, a missing one or
+// one that is no PNG, which the library refuses without harm.
+bool png_file_reads_cleanly(const char *path);
+
+// load_datafile for a datafile from the game folder: a picture object that was refused makes the
+// whole load fail (nothing), as any object the library cannot load does.
+DATAFILE *load_datafile_checked(const char *path);
+
+// True for the stand-in a refused picture object holds inside a datafile loaded without the check.
+bool png_object_refused(const void *object);
 
 // The number tried next for a screenshot name; starts at 0 and only grows during a run.
 extern int screenshot_counter;

@@ -1,9 +1,8 @@
 // A character that passed the start-up scan meets bad files when a game starts: sounds that are
 // noise, cut short or folders, music that is no MIDI or a MIDI cut short, a sheet that claims a
-// huge picture, datafiles whose objects are of the wrong types. (A cut sheet is in the window
-// test of bad files: the PNG library leaks the picture it gave up on, which a leak check here
-// would report.) A sound that fails stays silent and the rest
-// loads; frames that fail make the game not start. Nothing crashes.
+// huge picture or is cut short, datafiles whose objects are of the wrong types or whose picture
+// objects are huge or cut. A sound that fails stays silent and the rest loads; frames that fail
+// make the game not start. Nothing crashes, and nothing leaks (the sanitizer build checks).
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +47,15 @@ std::string png_claiming(uint32_t w, uint32_t h) {
   png += body;
   be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
   return png;
+}
+
+// A datafile of the library holding the files as objects of one type, named as its tool names them.
+void pack(const std::string &datafile, const char *type, const std::vector<std::string> &files) {
+  const std::string here = fs::current_path().string() + "/";
+  std::vector<std::string> args = {"-a", "-t", type, here + datafile};
+  for (const std::string &f : files) args.push_back(here + f);
+  const RunResult r = run_program("/usr/bin/dat", args, here);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
 // A good 15-frame sheet, so only the file under test is bad.
@@ -111,14 +119,33 @@ TEST(CharacterBadFiles, BadSoundsStaySilentBadFramesStopTheGameNothingCrashes) {
        [](const character &c) { return c.music == nullptr && c.music_midi == nullptr; }},
       {"a sheet claiming a huge picture", "[frames] huge.png\n", [&] { put(dir + "huge.png", png_claiming(40000, 40000)); },
        false, nullptr},
+      {"a sheet cut short", "[frames] cut.png\n",
+       [&] {
+         good_sheet(dir + "whole.png");
+         const std::vector<unsigned char> whole = read_bytes(dir + "whole.png");
+         write_bytes(dir + "cut.png", std::vector<unsigned char>(whole.begin(), whole.begin() + long(whole.size() * 2 / 3)));
+       },
+       false, nullptr},
+      {"a datafile whose picture object claims a huge picture", "[datafile] d.dat\n",
+       [&] {
+         put(dir + "src/huge.png", png_claiming(40000, 40000));
+         pack(dir + "d.dat", "PNG", {dir + "src/huge.png"});
+       },
+       false, nullptr},
+      {"a datafile whose picture object is cut short", "[datafile] d.dat\n",
+       [&] {
+         fs::create_directories(dir + "src");
+         good_sheet(dir + "src/whole.png");
+         const std::vector<unsigned char> whole = read_bytes(dir + "src/whole.png");
+         write_bytes(dir + "src/cut.png", std::vector<unsigned char>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+         pack(dir + "d.dat", "PNG", {dir + "src/cut.png"});
+       },
+       false, nullptr},
       {"a datafile of plain data objects", "[datafile] d.dat\n",
        [&] {
          put(dir + "src/a", "not a palette");
          put(dir + "src/b", "not a picture");
-         const std::string here = fs::current_path().string() + "/";
-         const RunResult r = run_program("/usr/bin/dat", {"-a", "-t", "DATA", here + dir + "d.dat", here + dir + "src/a",
-                                                          here + dir + "src/b"}, here);
-         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+         pack(dir + "d.dat", "DATA", {dir + "src/a", dir + "src/b"});
        },
        false, nullptr},
       {"a datafile of noise", "[datafile] n.dat\n", [&] { put(dir + "n.dat", noise(20000, 5)); }, false, nullptr},
