@@ -1,5 +1,6 @@
 #include "play/game_over.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -94,9 +95,19 @@ game_records record_finished_game(const finished_game &f, profile &p, const cont
     std::filesystem::create_directories(replays_dir, ignored);
     const int32_t saved_entries = f.replay_index + 2;  // the stream and its end mark
     for (const best_replay_update &u : out.bests) {
-      if (is_plain_file_name(u.old_name)) std::remove((replays_dir + u.old_name).c_str());
-      // A best replay that cannot be written is not worth stopping the player for.
-      if (!u.new_name.empty()) save_replay(replays_dir, u.new_name, *f.rec, saved_entries, true);
+      // A best replay that cannot be written is not worth stopping the player for. The previous
+      // best goes only once the new one is on disk: on a full disk the player keeps it, and its
+      // slot keeps naming it.
+      const bool written =
+          !u.new_name.empty() && save_replay(replays_dir, u.new_name, *f.rec, saved_entries, true) == 0;
+      if (written || u.new_name.empty()) {
+        if (is_plain_file_name(u.old_name) && u.old_name != u.new_name)
+          std::remove((replays_dir + u.old_name).c_str());
+      } else {
+        char (&slot)[BEST_REPLAY_NAME_SIZE] = p.best_replays[std::size_t(u.slot)];
+        std::memset(slot, 0, sizeof slot);
+        std::memcpy(slot, u.old_name.data(), std::min(u.old_name.size(), sizeof slot - 1));
+      }
       new_record_flags[std::size_t(u.slot)] = 1;
     }
     if (save_replay(replays_dir, LAST_GAME_NAME, *f.rec, saved_entries, true) != 0) {

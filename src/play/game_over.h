@@ -44,7 +44,8 @@ struct game_records {
 // The records of a finished game, in this order: the play time of a live game; for a live game
 // that was not quit, the results into the replay header, the profile's statistics, the replays
 // folder, one best replay per raised personal best (standard rules only; the old best's file is
-// deleted) and "last_game.skr"; then the live options go into the profile and it is saved, also
+// deleted once the new one is written, and kept, with its name in the slot, when it cannot be)
+// and "last_game.skr"; then the live options go into the profile and it is saved, also
 // after a quit or a shown replay. temp_checksum becomes the checksum of the saved last game, 0
 // when it could not be written, and stays as it was when the written file does not load back.
 game_records record_finished_game(const finished_game &f, profile &p, const controls &live,

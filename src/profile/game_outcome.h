@@ -30,8 +30,8 @@ hiscore_values hiscore_values_of(const game_outcome &r);
 // slot names a different file. Empty for a slot outside 0-14 (or a value too long to fit).
 std::string best_replay_file_name(int slot, const char *profile_name, int32_t value);
 
-// A personal best the game raised: the caller deletes the old replay file (if the slot named
-// one), saves the game's replay under new_name and marks the category as a new record.
+// A personal best the game raised: the caller saves the game's replay under new_name, then
+// deletes the old replay file (if the slot named one), and marks the category as a new record.
 struct best_replay_update {
   int slot;  // table order, 0-14
   std::string old_name;

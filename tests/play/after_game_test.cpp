@@ -155,6 +155,40 @@ TEST_F(SaveDialog, AnOverwriteAnsweredNoReturnsToTheFileNameWithTheTypedNameKept
   EXPECT_STREQ(saved->name, "Ann");
 }
 
+// A save that meets a full disk, over a replay of the same name: "Failed to save replay." with
+// the path, back to the file name with the dialog still open, the replay that was there byte for
+// byte and no temporary left. With room again the same save goes through.
+TEST_F(SaveDialog, AWriteOnAFullDiskKeepsTheOldFileAndTheDialogOpen) {
+  ASSERT_TRUE(write_test_replay("replays/", "mine.skr", "Old", 5, 1, 0));
+  const auto before = files_below_here();
+  save_dialog_state s = open(false);
+  clear(s);
+  type(s, "mine", KEY_ENTER);
+  type(s, "", KEY_ENTER);
+  ASSERT_EQ(s.popup.title, SAVE_EXISTS_TITLE);
+  {
+    FullDisk full(100);
+    EXPECT_FALSE(answer(s, true));
+  }
+  EXPECT_TRUE(s.popup_open);
+  EXPECT_EQ(s.popup.title, SAVE_FAILED);
+  EXPECT_EQ(s.popup.text, "replays/mine.skr");
+  EXPECT_FALSE(s.saved);
+  expect_files_as_before(before);
+  EXPECT_FALSE(answer(s, false)) << "the notice closes, the dialog stays";
+  EXPECT_EQ(s.field, SAVE_FIELD_FILE_NAME);
+  EXPECT_EQ(s.entry.text, "mine");
+
+  type(s, "", KEY_ENTER);
+  type(s, "", KEY_ENTER);
+  EXPECT_FALSE(answer(s, true));
+  EXPECT_EQ(s.popup.title, SAVE_DONE);
+  EXPECT_TRUE(answer(s, false));
+  replay_ptr saved(load_replay("replays/mine.skr"));
+  ASSERT_TRUE(saved);
+  EXPECT_STREQ(saved->name, "Ann");
+}
+
 TEST_F(SaveDialog, ALastGameFileOfAnotherGameOrNoneIsRefusedAndNothingIsWritten) {
   struct case_t {
     const char *what;

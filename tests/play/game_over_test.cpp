@@ -175,6 +175,44 @@ TEST_F(GameOver, LastGameThatCannotBeWrittenIsReportedAndClearsTheChecksum) {
   EXPECT_EQ(p->games_played, 1);  // the game still counts
 }
 
+// A game that ends on a full disk: the new best replay, the last game and the profile cannot be
+// written. The previous best replay stays (its slot still names it), as do the last game and the
+// profile files, byte for byte and with no temporary left; the game still counts in memory and
+// the player is told about the last game. With room again the next best replaces the old one.
+TEST_F(GameOver, OnAFullDiskThePreviousBestLastGameAndProfileStay) {
+  fs::create_directories(dir);
+  p->highest_floor_ever = 100;
+  std::snprintf(p->best_replays[2], BEST_REPLAY_NAME_SIZE, "Ola_best_floor_100.skr");
+  spit(dir + "Ola_best_floor_100.skr", "the previous best floor");
+  spit(dir + "last_game.skr", "the previous last game");
+  ASSERT_EQ(profile_save(*p, keys), 0);
+  const auto before = files_below_here();
+  ASSERT_TRUE(before.count("profiles/Ola/Ola.skp") && before.count("profiles/Ola/Ola_stats.txt"));
+
+  game_records out;
+  {
+    FullDisk full(100);
+    out = record_finished_game(live_game(), *p, keys, dir, temp);
+  }
+  expect_files_as_before(before);
+  EXPECT_TRUE(out.last_game_failed);
+  EXPECT_EQ(temp, 0u);
+  EXPECT_EQ(p->highest_floor_ever, 120) << "the record stands";
+  EXPECT_EQ(new_record_flags[2], 1);
+  EXPECT_STREQ(p->best_replays[2], "Ola_best_floor_100.skr");
+  EXPECT_EQ(p->games_played, 1);
+
+  g->player.floor = 130;
+  out = record_finished_game(live_game(), *p, keys, dir, temp);
+  EXPECT_FALSE(out.last_game_failed);
+  EXPECT_FALSE(fs::exists(dir + "Ola_best_floor_100.skr"));
+  EXPECT_TRUE(fs::exists(dir + "Ola_best_floor_130.skr"));
+  EXPECT_STREQ(p->best_replays[2], "Ola_best_floor_130.skr");
+  profile_ptr saved = profile_load("Ola", keys);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->games_played, 2);
+}
+
 TEST_F(GameOver, OldBestNamesOutsideTheFolderAreNeverDeleted) {
   spit("keep.txt", "not a replay");
   p->highest_floor_ever = 100;

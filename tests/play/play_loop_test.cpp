@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/settings.h"
+#include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
@@ -116,6 +119,7 @@ class PlayLoop : public InWorkDir {
       after_game_calls_++;
       return 0;
     };
+    if (adjust_) adjust_(ctx);
     return ctx;
   }
 
@@ -155,6 +159,7 @@ class PlayLoop : public InWorkDir {
   profile_ptr prof_;
   replay_ptr current_;
   int after_game_calls_ = 0;
+  std::function<void(play_context &)> adjust_;  // what a test hands the loop besides the above
 };
 
 // The bot climbs for a while, then stands still until the shaft takes it.
@@ -179,6 +184,53 @@ TEST_F(PlayLoop, ALiveGameSavesAReplayThatChecksAsMatch) {
   EXPECT_NE(log.find(" play started\n"), std::string::npos);
   EXPECT_NE(log.find(" play ended\n"), std::string::npos);
   EXPECT_LT(log.find(" play started\n"), log.find(" play ended\n"));
+}
+
+// A game that ends while the disk is full: the best replays, the last game, the profile and the
+// settings file with the high scores cannot be written. The player is told about the last game,
+// the settings failure is logged by its writer, the game goes on to the after-game menu, and
+// every file of the game before stays byte for byte, with no temporary left. With room again the
+// next game saves everything.
+TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
+  config_defaults(current_config);
+  std::vector<std::string> told;
+  std::vector<bool> settings_saved;
+  adjust_ = [&](play_context &ctx) {
+    ctx.notify = [&](const char *title, const char *text) { told.push_back(std::string(title) + " " + text); };
+    ctx.save_settings = [&] {
+      settings_saved.push_back(settings_write());
+      return settings_saved.back();
+    };
+  };
+  play_live([](script &s) { return bot_then_idle(s, 1500); });
+  ASSERT_TRUE(told.empty());
+  ASSERT_EQ(settings_saved, std::vector<bool>{true});
+  const int32_t first_floor = prof_->highest_floor_ever;
+  const auto before = files_below_here();
+  ASSERT_TRUE(before.count(replays_dir + "last_game.skr") && before.count("skyhop.cfg") &&
+              before.count("profiles/tester/tester.skp") && before.count("profiles/tester/tester_stats.txt"));
+
+  {
+    FullDisk full(100);
+    current_.reset();  // a new game records anew, as the menu's loop has it
+    play_live([](script &s) { return bot_then_idle(s, 4000); });
+  }
+  EXPECT_GT(prof_->highest_floor_ever, first_floor) << "the game raised bests whose replays could not be written";
+  EXPECT_EQ(told, std::vector<std::string>{"Failed to save replay. (last_game.skr)"});
+  EXPECT_EQ(settings_saved, (std::vector<bool>{true, false}));
+  EXPECT_EQ(after_game_calls_, 2);
+  EXPECT_EQ(prof_->games_played, 2);
+  expect_files_as_before(before);
+
+  current_.reset();
+  play_live([](script &s) { return bot_then_idle(s, 4000); });
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(settings_saved.back(), true);
+  EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos) << check_last_game();
+  profile_ptr saved = profile_load("tester", controls_);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->games_played, 3);
+  for (const auto &[file, bytes] : files_below_here()) EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
 }
 
 TEST_F(PlayLoop, TheLiveGameEndsThirteenTicksAfterDeath) {

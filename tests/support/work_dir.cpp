@@ -58,3 +58,43 @@ bool with_file_size_limit(long max_file_bytes, const std::function<bool()> &body
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+FullDisk::FullDisk(long max_file_bytes) {
+  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG from the write instead of the signal
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  old_soft_limit_ = limit.rlim_cur;
+  limit.rlim_cur = rlim_t(max_file_bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = rlim_t(old_soft_limit_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, old_handler_);
+}
+
+std::map<std::string, std::string> files_below_here() {
+  std::map<std::string, std::string> out;
+  for (const auto &entry : fs::recursive_directory_iterator("."))
+    if (entry.is_regular_file()) {
+      const std::string path = fs::relative(entry.path(), ".").string();
+      if (path != "log.txt") out[path] = slurp(path);
+    }
+  return out;
+}
+
+void expect_files_as_before(const std::map<std::string, std::string> &before) {
+  const std::map<std::string, std::string> now = files_below_here();
+  for (const auto &[file, bytes] : before) {
+    const auto found = now.find(file);
+    if (found == now.end())
+      ADD_FAILURE() << file << " is gone";
+    else if (found->second != bytes)
+      ADD_FAILURE() << file << " changed";
+  }
+  for (const auto &[file, bytes] : now)
+    if (!before.count(file)) ADD_FAILURE() << file << " is new";
+}
