@@ -219,6 +219,32 @@ TEST_F(ProfileScreens, ChooserCreatesWithUnderscoresAndRefusesATakenName) {
   EXPECT_FALSE(s.chosen);
 }
 
+// Creating a profile on a full disk: "Failed to create profile.", the chooser goes on with the
+// profiles it had, the new name is not listed and nothing is left behind but empty folders.
+TEST_F(ProfileScreens, ChooserCreatingOnAFullDiskSaysSoAndGoesOn) {
+  make("guest");
+  list = fresh_list();
+  const auto before = files_below_here();
+  open_chooser("guest");
+  key(KEY_ENTER, '\r');
+  ASSERT_EQ(s.at, profile_chooser_state::phase::naming);
+  type("Ann");
+  {
+    FullDisk full(100);
+    key(KEY_ENTER, '\r');
+  }
+  ASSERT_EQ(s.at, profile_chooser_state::phase::telling);
+  EXPECT_EQ(s.popup.text, "Failed to create profile.");
+  answer(false);
+  EXPECT_EQ(s.at, profile_chooser_state::phase::list);
+  expect_files_as_before(before);
+  EXPECT_EQ(fresh_list(), list);
+  select("guest");
+  key(KEY_SPACE, ' ');
+  ASSERT_TRUE(s.chosen);
+  EXPECT_STREQ(s.chosen->name, "guest");
+}
+
 TEST_F(ProfileScreens, ChooserLoadsAnotherProfileAndReportsABrokenOne) {
   make("guest");
   make("Ola");
