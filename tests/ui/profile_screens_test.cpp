@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "base/config.h"
 #include "base/controls.h"
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/timing.h"
 #include "game/input_flags.h"
 #include "support/work_dir.h"
 #include "ui/first_run.h"
@@ -243,6 +248,65 @@ TEST_F(ProfileScreens, ChooserCreatingOnAFullDiskSaysSoAndGoesOn) {
   key(KEY_SPACE, ' ');
   ASSERT_TRUE(s.chosen);
   EXPECT_STREQ(s.chosen->name, "guest");
+}
+
+// Changing the profile through the real screen while the disk is full: the old profile's save
+// and the settings file's fail and both stay byte for byte as they were, and the game goes on
+// with the chosen profile (the settings in memory name it). Keys come from a script through the
+// frame driver: Up to the top, Down to "Ola", Space, then Enter now and then for the notice.
+TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
+  make("guest");
+  make("Ola");
+  list = fresh_list();
+  const auto ola = std::find(list.begin(), list.end(), "Ola");
+  ASSERT_NE(ola, list.end());
+  config_defaults(current_config);
+  std::snprintf(current_config.last_profile, sizeof current_config.last_profile, "guest");
+  ASSERT_TRUE(settings_write());
+  profile_ptr current = profile_load("guest", player);
+  ASSERT_TRUE(current);
+  current->games_played = 7;  // what the failed save would have written
+  const auto before = files_below_here();
+
+  struct script_t {
+    std::vector<screen_input> ticks;
+    std::size_t next = 0;
+  } script;
+  for (int i = 0; i < 5; i++) script.ticks.insert(script.ticks.end(), {typed(KEY_UP, 0), nothing()});
+  for (auto at = list.begin(); at != ola; at++) script.ticks.insert(script.ticks.end(), {typed(KEY_DOWN, 0), nothing()});
+  script.ticks.insert(script.ticks.end(), {typed(KEY_SPACE, ' '), nothing()});
+  const screen_input enter = typed(KEY_ENTER, '\r') | key_down(KEY_ENTER) | key_down(KEY_SPACE);
+  for (int i = 0; i < 100; i++) script.ticks.insert(script.ticks.end(), {enter, nothing()});
+  frame_driver driver;
+  driver.user = &script;
+  driver.sample = [](void *user, controls &c, int, tick_keys &keys) {
+    auto &t = *static_cast<script_t *>(user);
+    const screen_input now = t.next < t.ticks.size() ? t.ticks[t.next] : typed(KEY_ESC, 27) | key_down(KEY_ESC);
+    t.next++;
+    c.input_flags = 0;
+    keys = now.keys;
+  };
+  driver.yield = [](void *) { tick_callback(); };
+  driver.present = [](void *, BITMAP *) {};
+  BITMAP *const saved_back_buffer = back_buffer;
+  back_buffer = under.get();
+  install_frame_driver(driver);
+  std::vector<bool> settings_saved;
+  bool changed = false;
+  {
+    FullDisk full(100);
+    changed = change_profile(current, current_config, list, env, [&] { settings_saved.push_back(settings_write()); });
+  }
+  restore_frame_driver();
+  back_buffer = saved_back_buffer;
+
+  EXPECT_TRUE(changed);
+  EXPECT_LT(script.next, script.ticks.size()) << "ended by the script, not by the Escape after it";
+  ASSERT_TRUE(current);
+  EXPECT_STREQ(current->name, "Ola");
+  EXPECT_STREQ(current_config.last_profile, "Ola");
+  EXPECT_EQ(settings_saved, std::vector<bool>{false});
+  expect_files_as_before(before);
 }
 
 TEST_F(ProfileScreens, ChooserLoadsAnotherProfileAndReportsABrokenOne) {
