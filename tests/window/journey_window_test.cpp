@@ -322,6 +322,14 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     // 2. "Graj", "Klasyczna Gra".
     ASSERT_TRUE(s.wait_log(" new game selected\n", 1, 20, "Return", 1500)) << folder.read("log.txt");
     ASSERT_TRUE(s.wait_log(" play started\n", 1, 30)) << folder.read("log.txt");
+    // A warm-up along the ground floor first: the shaft waits until the player climbs, so this
+    // only makes the game (and its replay) long enough to measure the fast-forward against.
+    for (const char *side : {"Right", "Left", "Right", "Left"}) {
+      hold(side, true);
+      pause_ms(900);
+      hold(side, false);
+    }
+    ASSERT_FALSE(s.logged(" play ended\n"));
     // Climb: jump all the time and run across the shaft, turning every second, until the shaft
     // moves by itself; then let go and fall. A death during the climb ends it at once: a jump
     // key still held would close the panel and choose in the after-game menu.
@@ -339,7 +347,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
         }
         hold(side, false);
         if (ended) hold("space", false);
-        if (round == 0 && turn == 12 && !ended) s.f1();  // the game under way
+        if (round == 0 && turn == 2 && !ended) s.f1();  // the game under way
       }
       hold("space", false);
       ended = ended || s.wait_log(" play ended\n", 1, 45);
@@ -416,6 +424,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(replay_ended) << folder.read("log.txt");
     // Fast-forward draws every fourth tick and waits only for drawn ones: up to four times the
     // speed, so well under the game's length even on a busy machine.
+    std::printf("fast-forward: watched %.1f s of a %.1f s game\n", watched_seconds, game_seconds);
     EXPECT_LT(watched_seconds, 0.6 * game_seconds) << "watched " << watched_seconds << " s of a " << game_seconds
                                                    << " s game";
     ASSERT_TRUE(s.wait_log(" play ended\n", 2, 10));
