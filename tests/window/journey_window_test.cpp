@@ -3,9 +3,10 @@
 // First start of a fresh game folder:
 //   1. The first-run dialog takes the typed name "Ola Nowak!", which becomes the profile
 //      "Ola_Nowak_"; the welcome notice is closed.
-//   2. A classic game is climbed by a key script and lost; on a fresh folder every result beats
-//      the empty high-score tables, so the game qualifies, and the panel of a named profile
-//      enters the results under the profile's name without asking for initials.
+//   2. A classic game is climbed by a key script (after a warm-up along the ground floor) and
+//      lost. On a fresh folder every result beats the empty high-score tables, so the game
+//      qualifies; the panel of a named profile enters the results under the profile's name
+//      without asking for initials.
 //   3. The after-game menu saves the game under its proposed name with a typed comment.
 //   4. The replay browser lists it (the comment shows when it is selected); it is watched with
 //      fast-forward held, which must take well under the game's own length.
@@ -21,7 +22,8 @@
 //      proposed file name, the statistics and the high-score tables) and the typed comment.
 //
 // It synchronises on the log and on the window's pixels. Pictures are taken with F1 where the
-// game offers it and from the window elsewhere; with SKYHOP_JOURNEY_OUT set they are copied there.
+// game offers it (the "_f1" pictures) and from the window elsewhere; with SKYHOP_JOURNEY_OUT set
+// they are copied there (docs/journey holds one run's).
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -259,10 +261,19 @@ struct Session {
   }
 
   void picture(const std::string &name) { game.screenshot(pictures + "/" + name); }
-  // F1 saves the picture of the moment; waits until the file is there.
-  bool f1() {
+  // F1 makes the game save the picture of the moment; waits until the file is there and keeps
+  // a copy under `name`.
+  bool f1(const std::string &name) {
     const int before = screenshots_taken(folder);
-    return wait_until([&] { return screenshots_taken(folder) > before; }, 10, [&] { game.press("F1", 0.1); }, 700);
+    if (!wait_until([&] { return screenshots_taken(folder) > before; }, 10, [&] { game.press("F1", 0.1); }, 700))
+      return false;
+    // The game numbers its screenshots upwards: the newest has the largest name.
+    fs::path newest;
+    for (const auto &e : fs::directory_iterator(folder.file("screenshots")))
+      if (e.path().extension() == ".png" && e.path().filename() > newest.filename()) newest = e.path();
+    std::error_code ignored;
+    fs::copy_file(newest, pictures + "/" + name, fs::copy_options::overwrite_existing, ignored);
+    return true;
   }
 };
 
@@ -274,9 +285,8 @@ struct KeepPictures {
     if (!out) return;
     std::error_code ignored;
     fs::create_directories(out, ignored);
-    for (const std::string &from : {folder.file("journey"), folder.file("screenshots")})
-      for (const auto &e : fs::directory_iterator(from, ignored))
-        fs::copy_file(e.path(), fs::path(out) / e.path().filename(), fs::copy_options::overwrite_existing, ignored);
+    for (const auto &e : fs::directory_iterator(folder.file("journey"), ignored))
+      fs::copy_file(e.path(), fs::path(out) / e.path().filename(), fs::copy_options::overwrite_existing, ignored);
   }
 };
 
@@ -317,7 +327,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     main_menu_labels = s.still_region(MAIN_MENU_LABELS);
     ASSERT_FALSE(main_menu_labels.empty());
     auto menu_back = [&] { return s.wait_region(MAIN_MENU_LABELS, [&](const std::string &px) { return px == main_menu_labels; }); };
-    ASSERT_TRUE(s.f1());  // the main menu
+    ASSERT_TRUE(s.f1("03_main_menu_f1.png"));
 
     // 2. "Graj", "Klasyczna Gra".
     ASSERT_TRUE(s.wait_log(" new game selected\n", 1, 20, "Return", 1500)) << folder.read("log.txt");
@@ -347,7 +357,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
         }
         hold(side, false);
         if (ended) hold("space", false);
-        if (round == 0 && turn == 2 && !ended) s.f1();  // the game under way
+        if (round == 0 && turn == 2 && !ended) s.f1("04_playing_f1.png");
       }
       hold("space", false);
       ended = ended || s.wait_log(" play ended\n", 1, 45);
@@ -357,12 +367,12 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     // The panel slides in; the first game on a fresh folder tops every table it has a result
     // for. F1 pictures it; Return closes it (and a start-floor notice).
     ASSERT_TRUE(s.wait_log(" player qualified for highscore\n", 1, 10)) << folder.read("log.txt");
-    ASSERT_TRUE(s.f1());
+    ASSERT_TRUE(s.f1("05_game_over_panel_f1.png"));
     ASSERT_TRUE(s.wait_log(" replay_menu launched\n", 1, 30, "Return", 2500));
     // Let go of everything the game has seen pressed, so the menu's held-key rule starts clean.
     for (const char *k : {"Return", "space", "Left", "Right", "F1"}) hold(k, false);
     pause_ms(800);
-    s.picture("04_after_game_menu.png");  // the menus take no F1 (only the title screen does)
+    s.picture("06_after_game_menu.png");  // the menus take no F1 (only the title screen does)
 
     // 3. "Zapisz pow.": the dialog opens on the file name it proposes; Return moves to the
     // comment, whose field takes keys once its cursor blinks there; Return saves.
@@ -374,7 +384,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(s.wait_region(COMMENT_CURSOR, [](const std::string &px) { return mostly_bright(px, 0.6) && dark_pixels(px) > 0; }));
     command_output({"/usr/bin/xdotool", "type", "--delay", "120", COMMENT});
     ASSERT_FALSE(s.still_region(COMMENT_BOX, [](const std::string &px) { return dark_pixels(px) > 150; }).empty());
-    s.picture("05_save_dialog.png");
+    s.picture("07_save_dialog.png");
     s.game.press("Return", 0.08);
     ASSERT_TRUE(wait_until([&] {
       for (const auto &e : fs::directory_iterator(folder.file(replays)))
@@ -384,7 +394,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     }, 20)) << folder.read("log.txt");
     ASSERT_EQ(std::sscanf(saved.c_str() + std::strlen(PROFILE), "_%d_%d_%d.skr", &score, &floor, &combo), 3) << saved;
     ASSERT_TRUE(s.wait_region(POPUP_HINT, [&](const std::string &px) { return px == popup_hint; }));
-    s.picture("06_replay_saved.png");
+    s.picture("08_replay_saved.png");
     ASSERT_TRUE(wait_until([&] { return s.region(POPUP_HINT) != popup_hint; }, 10, [&] { s.game.press("Return"); },
                            2000));
 
@@ -406,7 +416,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     s.tap("Down");
     ASSERT_TRUE(s.wait_region(BROWSER_COMMENT, [](const std::string &px) { return pixels_near(px, 85, 85, 85) > 100; }))
         << "the saved game's comment is not shown";
-    s.picture("07_replay_browser.png");
+    s.picture("09_replay_browser.png");
 
     // Watching with fast-forward: Right held from the start to the end of the replay.
     const replay_ptr recorded = read_replay(folder.file(replays + saved));
@@ -417,7 +427,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(s.wait_log(" play started\n", 2, 20));
     const auto watch_start = clock_type::now();
     pause_ms(300);
-    s.picture("08_watching_fast_forward.png");
+    s.picture("10_watching_fast_forward.png");
     const bool replay_ended = s.wait_log("  replay ended after death\n", 1, 120);
     const double watched_seconds = std::chrono::duration<double>(clock_type::now() - watch_start).count();
     hold("Right", false);
@@ -428,7 +438,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     EXPECT_LT(watched_seconds, 0.6 * game_seconds) << "watched " << watched_seconds << " s of a " << game_seconds
                                                    << " s game";
     ASSERT_TRUE(s.wait_log(" play ended\n", 2, 10));
-    ASSERT_TRUE(s.f1());  // the panel of a watched replay
+    ASSERT_TRUE(s.f1("11_watched_game_over_f1.png"));
     ASSERT_TRUE(s.wait_log(" freeing custom data\n", 2, 30, "Return"));
     EXPECT_EQ(count_in_log(folder, " replay_menu launched\n"), 1) << "a watched replay has no after-game menu";
     ASSERT_TRUE(menu_back());
@@ -439,7 +449,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     s.tap("f");
     floor_sort_marks = s.still_region(BROWSER_SORT_MARKS, [&](const std::string &px) { return px != name_sort_marks; });
     ASSERT_FALSE(floor_sort_marks.empty()) << "the sort mark did not move";
-    s.picture("09_replay_browser_by_floor.png");
+    s.picture("12_replay_browser_by_floor.png");
     s.tap("Escape");
     ASSERT_TRUE(menu_back());
 
@@ -448,7 +458,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(s.wait_log(" high scores selected\n", 1, 10, "Return"));
     hiscore_paper = s.still_region(HISCORE_PAPER, [](const std::string &px) { return mostly_bright(px, 0.5); });
     ASSERT_FALSE(hiscore_paper.empty());
-    s.picture("10_high_scores.png");
+    s.picture("13_high_scores.png");
     s.tap("Escape");
     ASSERT_TRUE(menu_back());
 
@@ -458,7 +468,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     s.tap("Return");
     profile_paper = s.still_region(PROFILE_PAPER, [](const std::string &px) { return mostly_bright(px, 0.5); });
     ASSERT_FALSE(profile_paper.empty()) << "no profile view";
-    s.picture("11_profile_view.png");
+    s.picture("14_profile_view.png");
     s.tap("Return");
     ASSERT_TRUE(s.wait_region(PROFILE_PAPER, [&](const std::string &px) { return px != profile_paper; }));
 
@@ -474,10 +484,10 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
       while (slot < int(slots.size()) && slots[slot] != to) slot++;
       ASSERT_LT(slot, int(slots.size())) << to;
       for (int i = 0; i < slot; i++) s.tap("Down");
-      if (to == "guest") s.picture("12_profile_chooser.png");
+      if (to == "guest") s.picture("15_profile_chooser.png");
       s.tap("Return");
       ASSERT_TRUE(s.wait_region(POPUP_HINT, [&](const std::string &px) { return px == popup_hint; }));
-      if (to == "guest") s.picture("13_profile_changed.png");
+      if (to == "guest") s.picture("16_profile_changed.png");
       s.game.press("Return");
       ASSERT_TRUE(wait_until([&] { return last_profile(read_settings(folder)) == to; }, 20)) << to;
     }
@@ -491,7 +501,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(wait_until([&] { return s.logged("\nShowing credits\n"); }, 20, [&] { s.tap("Escape"); }, 1500));
     ASSERT_FALSE(s.still_region({0, 0, 640, 480}, [](const std::string &px) { return dark_pixels(px, 40) < 200000; })
                      .empty());
-    s.picture("14_credits.png");
+    s.picture("17_credits.png");
     ASSERT_EQ(s.game.wait_exit(30), 0) << folder.read("log.txt");
     EXPECT_TRUE(s.logged("Saving profile '" + std::string(PROFILE) + "'\n"));
   }
@@ -509,7 +519,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     EXPECT_TRUE(s.logged(" laduje  '" + std::string(PROFILE) + "'\n")) << folder.read("log.txt");
     auto menu_back = [&] { return s.wait_region(MAIN_MENU_LABELS, [&](const std::string &px) { return px == main_menu_labels; }); };
     ASSERT_TRUE(menu_back()) << "the main menu does not come up by itself";
-    s.picture("15_second_start.png");
+    s.picture("18_second_start.png");
 
     s.tap("Down");
     s.tap("Down");
@@ -517,7 +527,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     s.tap("Return");
     EXPECT_EQ(s.still_region(PROFILE_PAPER, [](const std::string &px) { return mostly_bright(px, 0.5); }), profile_paper)
         << "the profile view differs from the first session's";
-    s.picture("16_profile_view_again.png");
+    s.picture("19_profile_view_again.png");
     s.tap("Return");
     pause_ms(500);
     s.tap("Escape");
@@ -534,7 +544,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(s.wait_log(" load replay selected\n", 1, 10, "Return"));
     ASSERT_FALSE(s.still_region(BROWSER, [](const std::string &px) { return mostly_bright(px); }).empty());
     EXPECT_EQ(s.region(BROWSER_SORT_MARKS), floor_sort_marks) << "the browser is no longer sorted by floor";
-    s.picture("17_replay_browser_again.png");
+    s.picture("20_replay_browser_again.png");
     s.tap("Escape");
     ASSERT_TRUE(menu_back());
 
