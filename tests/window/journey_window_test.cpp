@@ -357,7 +357,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
         }
         hold(side, false);
         if (ended) hold("space", false);
-        if (round == 0 && turn == 2 && !ended) s.f1("04_playing_f1.png");
+        if (round == 0 && turn == 1 && !ended) s.f1("04_playing_f1.png");
       }
       hold("space", false);
       ended = ended || s.wait_log(" play ended\n", 1, 45);
