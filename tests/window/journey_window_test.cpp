@@ -229,6 +229,15 @@ struct Session {
     fs::create_directories(pictures);
   }
 
+  // A failed step may leave keys down; the next test's game must not find them held.
+  ~Session() { let_go_of_keys(); }
+
+  // A run cut off while it held keys leaves them down in the display server, where the next
+  // game would see them (a held Space keeps every text field shut).
+  static void let_go_of_keys() {
+    for (const char *k : {"space", "Left", "Right", "Up", "Down", "Return", "Escape", "F1"}) hold(k, false);
+  }
+
   bool logged(const std::string &line, int times = 1) const { return count_in_log(folder, line) >= times; }
   bool wait_log(const std::string &line, int times = 1, int timeout = 30, const char *retry_key = nullptr,
                 int retry_ms = 1000) {
@@ -300,6 +309,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
   std::string saved;
   int score = -1, floor = -1, combo = -1;
 
+  Session::let_go_of_keys();
   {
     Session s(folder);
     ASSERT_TRUE(s.game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
