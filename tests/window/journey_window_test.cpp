@@ -280,6 +280,12 @@ struct Session {
     fs::path newest;
     for (const auto &e : fs::directory_iterator(folder.file("screenshots")))
       if (e.path().extension() == ".png" && e.path().filename() > newest.filename()) newest = e.path();
+    // The game writes the file in place: it is whole once its last chunk is there.
+    if (!wait_until([&] {
+          const std::string png = read_file(newest.string());
+          return png.size() > 12 && png.compare(png.size() - 8, 4, "IEND") == 0;
+        }, 10))
+      return false;
     std::error_code ignored;
     fs::copy_file(newest, pictures + "/" + name, fs::copy_options::overwrite_existing, ignored);
     return true;
