@@ -214,6 +214,7 @@ constexpr Rect MAIN_MENU_LABELS{356, 290, 104, 152};  // "Graj" ... "Wyjdz"
 constexpr Rect BROWSER{105, 10, 416, 410};           // the browser's panel once slid in
 constexpr Rect CHOOSER{125, 35, 400, 360};           // the profile chooser's list
 constexpr Rect BROWSER_SORT_MARKS{430, 284, 90, 46};
+constexpr Rect BROWSER_INFO_NAME{128, 338, 382, 16};  // the selected file's name
 constexpr Rect BROWSER_COMMENT{128, 393, 382, 18};
 constexpr Rect HISCORE_PAPER{170, 10, 280, 160};
 constexpr Rect PROFILE_PAPER{130, 30, 430, 280};
@@ -422,16 +423,24 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     ASSERT_TRUE(s.wait_log(" freeing custom data\n", 1, 20)) << folder.read("log.txt");
     ASSERT_TRUE(menu_back());
 
-    // 4. "Powtorka": the browser lists the parent folder, then by name last_game.skr, then the
-    // saved game (digits sort before the best replays' "best"). Its comment shows when selected.
+    // 4. "Powtorka": the browser lists the parent folder first, then the files by name. Where
+    // the saved game stands among the best replays depends on the results (a best replay's
+    // name gives way to a long category), so Down walks until the one file with a comment is
+    // selected: the info box names each file it passes.
     for (int i = 0; i < 4; i++) s.tap("Down");
     ASSERT_TRUE(s.wait_log(" load replay selected\n", 1, 10, "Return")) << folder.read("log.txt");
     ASSERT_FALSE(s.still_region(BROWSER, [](const std::string &px) { return mostly_bright(px); }).empty());
     const std::string name_sort_marks = s.region(BROWSER_SORT_MARKS);
-    s.tap("Down");
-    s.tap("Down");
-    ASSERT_TRUE(s.wait_region(BROWSER_COMMENT, [](const std::string &px) { return pixels_near(px, 85, 85, 85) > 100; }))
-        << "the saved game's comment is not shown";
+    auto comment_shown = [](const std::string &px) { return pixels_near(px, 85, 85, 85) > 100; };
+    bool found = false;
+    for (int row = 0; row < 20 && !found; row++) {
+      const std::string was = s.region(BROWSER_INFO_NAME);
+      s.tap("Down");
+      ASSERT_TRUE(s.wait_region(BROWSER_INFO_NAME, [&](const std::string &px) { return px != was; }))
+          << "the browser's selection did not move";
+      found = comment_shown(s.region(BROWSER_COMMENT));
+    }
+    ASSERT_TRUE(found) << "no file with the saved game's comment";
     s.picture("09_replay_browser.png");
 
     // Watching with fast-forward: Right held from the start to the end of the replay.
