@@ -247,9 +247,10 @@ struct Session {
     return wait_until([&] { return logged(line, times); }, timeout, retry, retry_ms);
   }
 
-  // A tap with a pause after it, so a menu sees the key go up before the next one.
+  // A tap with a pause after it, so a menu sees the key go up before the next one. It is held
+  // for 0.3 s, long enough for a busy game to see it and short of the menus' 0.8 s repeat.
   void tap(const char *key) {
-    game.press(key);
+    game.press(key, 0.3);
     pause_ms(300);
   }
 
@@ -517,12 +518,12 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
       ASSERT_TRUE(wait_until([&] { return last_profile(read_settings(folder)) == to; }, 20)) << to;
     }
 
-    // 7. Quit: Escape walks to "Wstecz" and takes it, then to "Wyjdz" and takes it. The credits
-    // end early on Escape, so the Escapes are slow.
+    // 7. Quit: Escape walks to "Wstecz" and takes it, then to "Wyjdz" and takes it. (An Escape
+    // more on the main menu only walks to "Wyjdz" early.) The credits end early on Escape, so
+    // the Escapes are slow.
     pause_ms(500);
-    s.tap("Escape");
-    s.tap("Escape");
-    ASSERT_TRUE(menu_back());
+    ASSERT_TRUE(wait_until([&] { return s.region(MAIN_MENU_LABELS) == main_menu_labels; }, 20,
+                           [&] { s.tap("Escape"); }, 1500));
     ASSERT_TRUE(wait_until([&] { return s.logged("\nShowing credits\n"); }, 20, [&] { s.tap("Escape"); }, 1500));
     ASSERT_FALSE(s.still_region({0, 0, 640, 480}, [](const std::string &px) { return dark_pixels(px, 40) < 200000; })
                      .empty());
