@@ -165,47 +165,57 @@ wait_for() {
   return 0
 }
 
-# The last line that tells where the game is.
-where() {
-  grep -F -e ' play started' -e ' play ended' -e ' replay_menu launched' -e ' freeing custom data' \
-    -e ' load replay selected' -e 'Running replay.' -e 'MOJE MENU LOOP' -e ' high scores selected' \
-    -e ' instructions selected' -e ' new game selected' -e 'Showing credits' "$log" 2>/dev/null | tail -1
+# Where the game is, read from its whole log: main (the main menu), live, again (a new game from
+# the after-game menu), replay (one chosen in the browser), lastview (the last game watched from
+# the after-game menu), panel_live, panel_replay, panel_lastview, aftergame, browser, hiscores,
+# instructions or credits. A replay leaves the browser's state behind, and the browser left with
+# Escape writes nothing: "browser" may be the main menu.
+state() {
+  awk '
+    BEGIN { s = "main" }
+    /MOJE MENU LOOP/ { s = "main" }
+    / new game selected/ { s = "live" }
+    /  play again selected/ { s = "again" }
+    /Running replay\./ { s = "replay" }
+    / load replay selected/ { s = "browser" }
+    /  view replay selected/ { s = "lastview" }
+    / play ended/ { if (s == "live" || s == "replay" || s == "lastview") s = "panel_" s }
+    / replay_menu launched/ { s = "aftergame" }
+    / freeing custom data/ {
+      if (s == "lastview" || s == "panel_lastview") s = "aftergame"
+      else if (s == "again") s = "live"
+      else if (s == "replay" || s == "panel_replay") s = "main_after_replay"
+      else s = "main"
+    }
+    / high scores selected/ { s = "hiscores" }
+    / instructions selected/ { s = "instructions" }
+    /Showing credits/ { s = "credits" }
+    END { print s }' "$log" 2>/dev/null
 }
 
 # A step got stuck: back to the main menu from wherever the log says the game is, and count it.
+# Escape never starts anything: it pauses and then quits a game, quits a replay, closes a panel
+# and walks to the way back of a menu. Only the main menu is never sent an Escape.
 recover() {
   recoveries=$((recoveries + 1))
   counters
-  release_all
-  local at
-  at=$(where)
-  note "recovery $recoveries: $1 (last: '${at# }')"
-  local freed ended
-  freed=$(count ' freeing custom data')
-  ended=$(count ' play ended')
-  case "$at" in
-    *' play started'|*' new game selected'|*'Running replay.')
-      # Escape pauses a game (and a second one quits it) or quits a replay; quitting skips the panel.
-      wait_for ' play ended' $((ended + 1)) 15 Escape 1500
-      # Escape also closes a panel and leaves the after-game menu; it never starts a new game.
-      wait_for ' freeing custom data' $((freed + 1)) 20 Escape 2000 ;;
-    *' play ended'|*' replay_menu launched')
-      wait_for ' freeing custom data' $((freed + 1)) 30 Escape 1500 ;;
-    *' load replay selected')
-      press Escape; sleep 1.5; menu_index=4 ;;
-    *' high scores selected')
-      press Escape; sleep 1.5; menu_index=3 ;;
-    *' instructions selected')
-      press Escape; sleep 1.5; menu_index=1 ;;
-    *'Showing credits')
-      note "the game is leaving through the credits: the menus were lost"
-      finish 1 ;;
-  esac
-  case "$(where)" in
-    *' freeing custom data')
-      grep -F -e ' freeing custom data' -e 'Running replay.' -e ' new game selected' "$log" | tail -2 | head -1 |
-        grep -qF 'Running replay.' && menu_index=4 || menu_index=0 ;;
-  esac
+  note "recovery $recoveries: $1 (in state $(state))"
+  local pass ended freed
+  for pass in 1 2 3 4 5 6; do
+    release_all
+    ended=$(count ' play ended') freed=$(count ' freeing custom data')
+    case "$(state)" in
+      main) menu_index=0; break ;;
+      main_after_replay) menu_index=4; break ;;
+      live|again|replay|lastview) wait_for ' play ended' $((ended + 1)) 15 Escape 1500 ;;
+      panel_*|aftergame) wait_for ' freeing custom data' $((freed + 1)) 20 Escape 1500 ;;
+      browser) press Escape; sleep 1.5; menu_index=4; break ;;
+      hiscores) press Escape; sleep 1.5; menu_index=3; break ;;
+      instructions) press Escape; sleep 1.5; menu_index=1; break ;;
+      credits) note "the game is leaving through the credits: the menus were lost"; finish 1 ;;
+    esac
+  done
+  note "recovered to the main menu (state $(state))"
   sleep 1.5
 }
 
