@@ -182,7 +182,10 @@ int object_count(const DATAFILE *d) {
 
 BITMAP *datafile_bitmap(DATAFILE *d, int index) {
   if (index >= object_count(d)) return nullptr;
-  if (d[index].type == DAT_BITMAP || d[index].type == DAT_ID('P', 'N', 'G', ' '))
+  if (d[index].type == DAT_BITMAP) return static_cast<BITMAP *>(d[index].dat);
+  // Without the PNG libraries a picture object is only its file's bytes, so it is no frame.
+  // (The unit tests register the libraries at start-up, so this case is not provoked there.)
+  if (d[index].type == DAT_ID('P', 'N', 'G', ' ') && png_objects_are_pictures())
     return static_cast<BITMAP *>(d[index].dat);
   return nullptr;
 }

@@ -16,6 +16,7 @@
 
 #include "base/display.h"
 #include "base/log.h"
+#include "media/datafile_check.h"
 
 int screenshot_counter = 0;
 
@@ -48,6 +49,7 @@ struct png_calls {
   BITMAP *(*load_memory_png)(const void *buffer, int buffer_size, RGB *palette);
 };
 png_calls png;
+bool png_objects_registered = false;
 
 template <typename F>
 bool resolve(void *library, const char *name, F &call) {
@@ -193,19 +195,22 @@ bool register_png() {
     // loader of the object type replaces loadpng's, which decodes unchecked.
     png.loadpng_init();
     register_datafile_object(PNG_OBJECT, load_png_object, destroy_png_object);
+    png_objects_registered = true;
     return true;
   }();
   return registered;
 }
 
 DATAFILE *load_datafile_checked(const char *path) {
-  DATAFILE *d = load_datafile(path);
+  DATAFILE *d = load_walked_datafile(path);
   if (d && holds_refused_object(d)) {
     unload_datafile(d);
     return nullptr;
   }
   return d;
 }
+
+bool png_objects_are_pictures() { return png_objects_registered; }
 
 bool png_object_refused(const void *object) { return object && refused_objects.count(object) != 0; }
 

@@ -39,9 +39,14 @@ bool png_bytes_read_cleanly(const void *bytes, std::size_t size);
 // one that is no PNG, which the library refuses without harm.
 bool png_file_reads_cleanly(const char *path);
 
-// load_datafile for a datafile from the game folder: a picture object that was refused makes the
-// whole load fail (nothing), as any object the library cannot load does.
+// load_datafile for a datafile from the game folder: nothing for a datafile that does not walk
+// cleanly (src/media/datafile_check.h), which the library could not load without harm, and
+// nothing when a picture object was refused, as for any object the library cannot load.
 DATAFILE *load_datafile_checked(const char *path);
+
+// True once register_png() has succeeded: only then are the 'PNG ' objects of a datafile loaded
+// later pictures; before that, or when the libraries are missing, they stay their raw bytes.
+bool png_objects_are_pictures();
 
 // True for the stand-in a refused picture object holds inside a datafile loaded without the check.
 bool png_object_refused(const void *object);

@@ -1,7 +1,8 @@
 // A character that passed the start-up scan meets bad files when a game starts: sounds that are
 // noise, cut short or folders, music that is no MIDI or a MIDI cut short, a sheet that claims a
 // huge picture or is cut short, datafiles whose objects are of the wrong types or whose picture
-// objects are huge or cut. A sound that fails stays silent and the rest loads; frames that fail
+// objects are huge or cut, or whose objects of any kind claim more than they hold or are built
+// wrong (fonts, pictures, sprites, samples, tracks, nested datafiles). A sound that fails stays silent and the rest loads; frames that fail
 // make the game not start. Nothing crashes, and nothing leaks (the sanitizer build checks).
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -47,6 +48,32 @@ std::string png_claiming(uint32_t w, uint32_t h) {
   png += body;
   be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
   return png;
+}
+
+std::string be16s(uint32_t v) { return {char((v >> 8) & 0xff), char(v & 0xff)}; }
+std::string be32s(uint32_t v) {
+  std::string s;
+  be32(s, v);
+  return s;
+}
+
+// One object as the library stores it, uncompressed, with a name as its tool gives every object
+// (a failing object with a property is what crashed the library's reader).
+std::string dat_object(const char *type, const std::string &data, uint32_t claimed_size) {
+  return "propNAME" + be32s(4) + "OBJ1" + std::string(type, 4) + be32s(claimed_size) + be32s(claimed_size) + data;
+}
+std::string dat_object(const char *type, const std::string &data) {
+  return dat_object(type, data, uint32_t(data.size()));
+}
+
+// A hand-made character datafile: a palette and 15 small 8-bit frames, then the extra objects.
+std::string character_datafile(const std::vector<std::string> &extra) {
+  std::string pal;
+  for (int i = 0; i < 256; i++) pal += std::string{char(i / 4), char(i / 4), char(63 - i / 4), 0};
+  std::string s = "slh.ALL." + be32s(uint32_t(1 + 15 + extra.size())) + dat_object("PAL ", pal);
+  for (int k = 0; k < 15; k++) s += dat_object("BMP ", be16s(8) + be16s(3) + be16s(2) + std::string(6, char(k + 1)));
+  for (const std::string &o : extra) s += o;
+  return s;
 }
 
 // A datafile of the library holding the files as objects of one type, named as its tool names them.
@@ -149,6 +176,88 @@ TEST(CharacterBadFiles, BadSoundsStaySilentBadFramesStopTheGameNothingCrashes) {
        },
        false, nullptr},
       {"a datafile of noise", "[datafile] n.dat\n", [&] { put(dir + "n.dat", noise(20000, 5)); }, false, nullptr},
+      // The hand-made datafile of the cases below, undamaged: it loads, and has no sounds.
+      {"a hand-made datafile", "[datafile] d.dat\n", [&] { put(dir + "d.dat", character_datafile({})); }, true,
+       [](const character &c) { return c.jump_lo == nullptr && c.music == nullptr; }},
+      {"a datafile with a font of 0xFF bytes", "[datafile] d.dat\n",
+       [&] { put(dir + "d.dat", character_datafile({dat_object("FONT", std::string(64, '\xff'))})); }, false, nullptr},
+      {"a datafile with a font of zero bytes", "[datafile] d.dat\n",
+       [&] { put(dir + "d.dat", character_datafile({dat_object("FONT", std::string(64, '\0'))})); }, false, nullptr},
+      {"a datafile with a font claiming a huge range", "[datafile] d.dat\n",
+       [&] {
+         const std::string font = be16s(0) + be16s(1) + "\x01" + be32s(0x20) + be32s(0x7fffffff) + std::string(40, '\1');
+         put(dir + "d.dat", character_datafile({dat_object("FONT", font)}));
+       },
+       false, nullptr},
+      {"a datafile with a font mixing mono and colour ranges", "[datafile] d.dat\n",
+       [&] {
+         const std::string mono = "\x01" + be32s('A') + be32s('A') + be16s(8) + be16s(2) + "\xff\xff";
+         const std::string colour = std::string(1, '\x08') + be32s('B') + be32s('B') + be16s(2) + be16s(2) + "abcd";
+         put(dir + "d.dat", character_datafile({dat_object("FONT", be16s(0) + be16s(2) + mono + colour)}));
+       },
+       false, nullptr},
+      {"a datafile with a bitmap claiming a huge picture", "[datafile] d.dat\n",
+       [&] {
+         const std::string bmp = be16s(8) + be16s(65535) + be16s(65535) + std::string(100, 'x');
+         put(dir + "d.dat", character_datafile({dat_object("BMP ", bmp)}));
+       },
+       false, nullptr},
+      {"a datafile with a bitmap of a depth no picture has", "[datafile] d.dat\n",
+       [&] {
+         put(dir + "d.dat", character_datafile({dat_object("BMP ", be16s(12) + be16s(2) + be16s(2) + std::string(8, 'x'))}));
+       },
+       false, nullptr},
+      {"a datafile with a sample claiming a huge length", "[datafile] d.dat\n",
+       [&] {
+         const std::string samp = be16s(8) + be16s(22050) + be32s(0x7fffffff) + std::string(100, 'x');
+         put(dir + "d.dat", character_datafile({dat_object("SAMP", samp)}));
+       },
+       false, nullptr},
+      {"a datafile with a MIDI object claiming a huge track", "[datafile] d.dat\n",
+       [&] {
+         const std::string midi = be16s(120) + be32s(0x7ffffff0) + std::string(100, 'x');
+         put(dir + "d.dat", character_datafile({dat_object("MIDI", midi)}));
+       },
+       false, nullptr},
+      {"a datafile with a sprite whose row runs past its width", "[datafile] d.dat\n",
+       [&] {
+         const std::string rle = be16s(8) + be16s(2) + be16s(1) + be32s(7) + "\x05" + "abcde" + std::string(1, '\0');
+         put(dir + "d.dat", character_datafile({dat_object("RLE ", rle)}));
+       },
+       false, nullptr},
+      {"a datafile holding a datafile with a damaged picture", "[datafile] d.dat\n",
+       [&] {
+         const std::string inner = be32s(1) + dat_object("BMP ", be16s(24) + be16s(4000) + be16s(4000) + "xyz");
+         put(dir + "d.dat", character_datafile({dat_object("FILE", inner)}));
+       },
+       false, nullptr},
+      {"a datafile whose last object is cut short", "[datafile] d.dat\n",
+       [&] { put(dir + "d.dat", character_datafile({dat_object("DATA", std::string(100, 'x'), 100000)})); }, false,
+       nullptr},
+      {"a datafile whose palette is cut short", "[datafile] d.dat\n",
+       [&] {
+         std::string d = character_datafile({});
+         const std::size_t pal = d.find("PAL ");
+         d.replace(pal + 4, 8, be32s(768) + be32s(768));
+         d.erase(pal + 12 + 768, 256);
+         put(dir + "d.dat", d);
+       },
+       false, nullptr},
+      {"a datafile with a property of negative size", "[datafile] d.dat\n",
+       [&] { put(dir + "d.dat", character_datafile({"propNAME" + be32s(0xffffffff) + dat_object("DATA", "x")})); },
+       false, nullptr},
+      {"a datafile with an object of the end marker's type", "[datafile] d.dat\n",
+       [&] { put(dir + "d.dat", character_datafile({dat_object("\xff\xff\xff\xff", "abcd")})); }, false, nullptr},
+      {"a compressed datafile cut short", "[datafile] d.dat\n",
+       [&] {
+         put(dir + "src.dat", character_datafile({}));
+         const std::string here = fs::current_path().string() + "/";
+         const RunResult r = run_program("/usr/bin/dat", {here + dir + "src.dat", "-c2"}, here);
+         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+         const std::vector<unsigned char> whole = read_bytes(dir + "src.dat");
+         write_bytes(dir + "d.dat", std::vector<unsigned char>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+       },
+       false, nullptr},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
