@@ -262,10 +262,6 @@ bool objects(walker &r, int nesting) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Walks the datafile; on success copy holds it as an uncompressed datafile (without the first
 // magic number) and packed says whether any of it was compressed.
 bool walk(const char *path, std::string &copy, bool &packed) {

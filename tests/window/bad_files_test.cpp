@@ -71,6 +71,19 @@ std::string one_colour_png(const GameFolder &folder) {
   return read_file(out);
 }
 
+// A datafile of one named font object of 0xFF bytes, which the library's reader fails on and then
+// frees the object's name twice.
+std::string datafile_with_damaged_font() {
+  std::string s = "slh.ALL.";
+  be32(s, 1);
+  s += "propNAME";
+  be32(s, 4);
+  s += "FONTFONT";
+  be32(s, 64);
+  be32(s, 64);
+  return s + std::string(64, '\xff');
+}
+
 // A datafile of the library whose objects are plain data where a palette and pictures belong.
 std::string datafile_of_data_objects(const GameFolder &folder) {
   put(folder, "dat_src/a_palette", "not a palette");
@@ -137,6 +150,8 @@ std::vector<Case> cases() {
          put(f, "characters/plain/plain.png", one_colour_png(f));
          put(f, "characters/wrongdat/wrongdat.txt", "[datafile] wrong.dat\n");
          put(f, "characters/wrongdat/wrong.dat", datafile_of_data_objects(f));
+         put(f, "characters/fontdat/fontdat.txt", "[datafile] font.dat\n");
+         put(f, "characters/fontdat/font.dat", datafile_with_damaged_font());
          put(f, "characters/noisedat/noisedat.txt", "[datafile] noise.dat\n");
          put(f, "characters/noisedat/noise.dat", noise(20000, 7));
          put(f, "characters/longline/longline.txt", std::string(2 << 20, 'x'));
@@ -188,7 +203,8 @@ TEST(BadFiles, TheGameStartsWithItsFallbackOrRefusesWithAMessageAndKeepsThePlaye
     // The character folders are listed in the file system's order.
     if (std::string(c.name) == "hostile character folders") {
       for (const char *line : {" hopster_the_hopper: ok\n", " frida_the_frog: ok\n", " tags: error\n", " cut: error\n",
-                               " huge: error\n", " wrongdat: error\n", " noisedat: error\n", " longline: error\n"})
+                               " huge: error\n", " wrongdat: error\n", " fontdat: error\n",
+                               " noisedat: error\n", " longline: error\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
       EXPECT_EQ(log.find(" stray:"), std::string::npos) << log;
     }
