@@ -4,9 +4,10 @@
 //   1. The first-run dialog takes the typed name "Ola Nowak!", which becomes the profile
 //      "Ola_Nowak_"; the welcome notice is closed.
 //   2. A classic game is climbed by a key script (after a warm-up along the ground floor) and
-//      lost. On a fresh folder every result beats the empty high-score tables, so the game
-//      qualifies; the panel of a named profile enters the results under the profile's name
-//      without asking for initials.
+//      lost. On a fresh folder every result beats the empty high-score tables, so a game that
+//      reaches a floor qualifies (one that ends on the ground floor is played again); the panel
+//      of a named profile enters the results under the profile's name without asking for
+//      initials.
 //   3. The after-game menu saves the game under its proposed name with a typed comment.
 //   4. The replay browser lists it (the comment shows when it is selected); it is watched with
 //      fast-forward held, which must take well under the game's own length.
@@ -17,7 +18,7 @@
 //   8. "Game started 2 times", no first-run dialog, the profile is loaded; its view, the
 //      high-score screen and the browser's sort mark look as they did in the first session.
 //   9. After quitting: the settings file holds the start count, the sort column, the profile and
-//      the high scores under its name; the statistics text still counts the one game; the saved
+//      the high scores under its name; the statistics text still counts the games played; the saved
 //      replay and last_game.skr check as "match" with the results the live game wrote (the
 //      proposed file name, the statistics and the high-score tables) and the typed comment.
 //
@@ -316,6 +317,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
   // What the live game wrote about its results.
   std::string saved;
   int score = -1, floor = -1, combo = -1;
+  int games = 0;  // live games played (a game that ends on the ground floor is played again)
 
   Session::let_go_of_keys();
   {
@@ -347,49 +349,62 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     auto menu_back = [&] { return s.wait_region(MAIN_MENU_LABELS, [&](const std::string &px) { return px == main_menu_labels; }); };
     ASSERT_TRUE(s.f1("03_main_menu_f1.png"));
 
-    // 2. "Graj", "Klasyczna Gra".
+    // 2. "Graj", "Klasyczna Gra". A game that ends on the ground floor (a high first jump can
+    // start the shaft and the player fall back) scores nothing and enters no table; the player
+    // then takes "Od nowa" and tries again.
     ASSERT_TRUE(s.wait_log(" new game selected\n", 1, 20, "Return", 1500)) << folder.read("log.txt");
-    ASSERT_TRUE(s.wait_log(" play started\n", 1, 30)) << folder.read("log.txt");
-    // A warm-up along the ground floor first: the shaft waits until the player climbs, so this
-    // only makes the game (and its replay) long enough to measure the fast-forward against.
-    for (const char *side : {"Right", "Left", "Right", "Left"}) {
-      hold(side, true);
-      pause_ms(900);
-      hold(side, false);
-    }
-    ASSERT_FALSE(s.logged(" play ended\n"));
-    // Climb: jump all the time and run across the shaft, turning every second, until the shaft
-    // moves by itself; then let go and fall. A death during the climb ends it at once: a jump
-    // key still held would close the panel and choose in the after-game menu.
-    bool ended = false;
-    for (int round = 0; round < 4 && !ended; round++) {
-      hold("space", true);
-      for (int turn = 0; turn < 16 && !ended; turn++) {
-        const char *side = turn % 2 ? "Right" : "Left";
-        hold(side, true);
-        // Watch for the end while running, so the keys are let go before the panel could take
-        // the held jump as its answer.
-        for (int slice = 0; slice < 10 && !ended; slice++) {
-          pause_ms(100);
-          ended = s.logged(" play ended\n");
-        }
-        hold(side, false);
-        if (ended) hold("space", false);
-        if (round == 0 && turn == 1 && !ended) s.f1("04_playing_f1.png");
+    for (bool qualified = false; !qualified;) {
+      ASSERT_LT(games, 3) << "three games in a row ended on the ground floor";
+      if (games > 0) {
+        ASSERT_TRUE(s.wait_log("  play again selected\n", games, 10, "Return")) << folder.read("log.txt");
       }
-      hold("space", false);
-      ended = ended || s.wait_log(" play ended\n", 1, 45);
-    }
-    ASSERT_TRUE(ended) << folder.read("log.txt");
+      games++;
+      ASSERT_TRUE(s.wait_log(" play started\n", games, 30)) << folder.read("log.txt");
+      // A warm-up along the ground floor first: the shaft waits until the player climbs, so
+      // this only makes the game (and its replay) long enough to measure the fast-forward against.
+      for (const char *side : {"Right", "Left", "Right", "Left"}) {
+        hold(side, true);
+        pause_ms(900);
+        hold(side, false);
+      }
+      ASSERT_FALSE(s.logged(" play ended\n", games));
+      // Climb: jump all the time and run across the shaft, turning every second, until the
+      // shaft moves by itself; then let go and fall. A death during the climb ends it at once:
+      // a jump key still held would close the panel and choose in the after-game menu.
+      bool ended = false;
+      for (int round = 0; round < 4 && !ended; round++) {
+        hold("space", true);
+        for (int turn = 0; turn < 16 && !ended; turn++) {
+          const char *side = turn % 2 ? "Right" : "Left";
+          hold(side, true);
+          // Watch for the end while running, so the keys are let go before the panel could
+          // take the held jump as its answer.
+          for (int slice = 0; slice < 10 && !ended; slice++) {
+            pause_ms(100);
+            ended = s.logged(" play ended\n", games);
+          }
+          hold(side, false);
+          if (ended) hold("space", false);
+          if (round == 0 && turn == 1 && !ended) s.f1("04_playing_f1.png");
+        }
+        hold("space", false);
+        ended = ended || s.wait_log(" play ended\n", games, 45);
+      }
+      ASSERT_TRUE(ended) << folder.read("log.txt");
 
-    // The panel slides in; the first game on a fresh folder tops every table it has a result
-    // for. F1 pictures it; Return closes it (and a start-floor notice).
-    ASSERT_TRUE(s.wait_log(" player qualified for highscore\n", 1, 10)) << folder.read("log.txt");
-    ASSERT_TRUE(s.f1("05_game_over_panel_f1.png"));
-    ASSERT_TRUE(s.wait_log(" replay_menu launched\n", 1, 30, "Return", 2500));
-    // Let go of everything the game has seen pressed, so the menu's held-key rule starts clean.
-    for (const char *k : {"Return", "space", "Left", "Right", "F1"}) hold(k, false);
-    pause_ms(800);
+      // The panel slides in; the first game on a fresh folder that reaches a floor tops every
+      // table it has a result for. F1 pictures it; Return closes it (and a start-floor notice).
+      ASSERT_TRUE(wait_until([&] {
+        return count_in_log(folder, " player qualified for highscore\n") +
+                   count_in_log(folder, " player did not qualify for highscore\n") >= games;
+      }, 10)) << folder.read("log.txt");
+      qualified = s.logged(" player qualified for highscore\n");
+      ASSERT_TRUE(s.f1("05_game_over_panel_f1.png"));
+      ASSERT_TRUE(s.wait_log(" replay_menu launched\n", games, 30, "Return", 2500));
+      // Let go of everything the game has seen pressed, so the menu's held-key rule starts clean.
+      for (const char *k : {"Return", "space", "Left", "Right", "F1"}) hold(k, false);
+      pause_ms(800);
+    }
     s.picture("06_after_game_menu.png");  // the menus take no F1 (only the title screen does)
 
     // 3. "Zapisz pow.": the dialog opens on the file name it proposes; Return moves to the
@@ -421,7 +436,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     pause_ms(500);
     s.tap("Escape");
     s.tap("Escape");
-    ASSERT_TRUE(s.wait_log(" freeing custom data\n", 1, 20)) << folder.read("log.txt");
+    ASSERT_TRUE(s.wait_log(" freeing custom data\n", games, 20)) << folder.read("log.txt");
     ASSERT_TRUE(menu_back());
 
     // 4. "Powtorka": the browser lists the parent folder first, then the files by name. Where
@@ -450,7 +465,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     const double game_seconds = replay_ticks(*recorded) / 50.0;
     ASSERT_TRUE(s.wait_log("Running replay.\n", 1, 10, "Return")) << folder.read("log.txt");
     hold("Right", true);
-    ASSERT_TRUE(s.wait_log(" play started\n", 2, 20));
+    ASSERT_TRUE(s.wait_log(" play started\n", games + 1, 20));
     const auto watch_start = clock_type::now();
     pause_ms(300);
     s.picture("10_watching_fast_forward.png");
@@ -463,10 +478,10 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
     std::printf("fast-forward: watched %.1f s of a %.1f s game\n", watched_seconds, game_seconds);
     EXPECT_LT(watched_seconds, 0.6 * game_seconds) << "watched " << watched_seconds << " s of a " << game_seconds
                                                    << " s game";
-    ASSERT_TRUE(s.wait_log(" play ended\n", 2, 10));
+    ASSERT_TRUE(s.wait_log(" play ended\n", games + 1, 10));
     ASSERT_TRUE(s.f1("11_watched_game_over_f1.png"));
-    ASSERT_TRUE(s.wait_log(" freeing custom data\n", 2, 30, "Return"));
-    EXPECT_EQ(count_in_log(folder, " replay_menu launched\n"), 1) << "a watched replay has no after-game menu";
+    ASSERT_TRUE(s.wait_log(" freeing custom data\n", games + 1, 30, "Return"));
+    EXPECT_EQ(count_in_log(folder, " replay_menu launched\n"), games) << "a watched replay has no after-game menu";
     ASSERT_TRUE(menu_back());
 
     // 5. The browser again, sorted by floor: the mark moves.
@@ -533,7 +548,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
   }
   const std::string stats_file = "profiles/" + std::string(PROFILE) + "/" + PROFILE + "_stats.txt";
   const std::string stats_after_first = folder.read(stats_file);
-  EXPECT_EQ(stats_value(stats_after_first, "Games played:   "), 1) << stats_after_first;
+  EXPECT_EQ(stats_value(stats_after_first, "Games played:   "), games) << stats_after_first;
   EXPECT_EQ(read_settings(folder).cfg.replay_sort, 4);
 
   {
@@ -600,7 +615,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
   EXPECT_EQ(settings.top_rows[2].score, uint32_t(floor));
 
   const std::string stats = folder.read(stats_file);
-  EXPECT_EQ(stats_value(stats, "Games played:   "), 1) << stats;
+  EXPECT_EQ(stats_value(stats, "Games played:   "), games) << stats;
   EXPECT_EQ(stats_value(stats, "Best score ever:    "), score) << stats;
   EXPECT_EQ(stats_value(stats, "Highest floor ever: "), floor) << stats;
   EXPECT_EQ(stats_value(stats, "Best combo ever:    "), combo) << stats;
