@@ -62,22 +62,17 @@ int set_full_mode() {
 }
 
 // Every source pixel becomes a scale x scale block: the first row of a block is widened pixel by
-// pixel, the others are copies of it.
-void enlarge_16(BITMAP *picture, BITMAP *target, int scale) {
-  const std::size_t row_bytes = std::size_t(WIDTH) * std::size_t(scale) * sizeof(uint16_t);
+// pixel, the others are copies of it. The factor is a constant of each instance, so the widening
+// compiles to straight stores instead of a loop per pixel.
+template <int SCALE>
+void enlarge_16(BITMAP *picture, BITMAP *target) {
+  constexpr std::size_t row_bytes = std::size_t(WIDTH) * SCALE * sizeof(uint16_t);
   for (int y = 0; y < HEIGHT; y++) {
     const uint16_t *from = reinterpret_cast<const uint16_t *>(picture->line[y]);
-    uint16_t *to = reinterpret_cast<uint16_t *>(target->line[y * scale]);
-    if (scale == 2) {
-      for (int x = 0; x < WIDTH; x++) {
-        const uint32_t pair = uint32_t(from[x]) * 0x10001u;
-        std::memcpy(to + 2 * x, &pair, sizeof pair);
-      }
-    } else {
-      for (int x = 0; x < WIDTH; x++)
-        for (int k = 0; k < scale; k++) to[x * scale + k] = from[x];
-    }
-    for (int k = 1; k < scale; k++) std::memcpy(target->line[y * scale + k], to, row_bytes);
+    uint16_t *to = reinterpret_cast<uint16_t *>(target->line[y * SCALE]);
+    for (int x = 0; x < WIDTH; x++)
+      for (int k = 0; k < SCALE; k++) to[x * SCALE + k] = from[x];
+    for (int k = 1; k < SCALE; k++) std::memcpy(target->line[y * SCALE + k], to, row_bytes);
   }
 }
 
@@ -171,7 +166,12 @@ void enlarge_picture(BITMAP *picture, BITMAP *target, int scale) {
   } else if (bitmap_color_depth(picture) == 16 && bitmap_color_depth(target) == 16 &&
              is_memory_bitmap(picture) && is_memory_bitmap(target) && picture->w >= WIDTH &&
              picture->h >= HEIGHT && target->w >= WIDTH * scale && target->h >= HEIGHT * scale) {
-    enlarge_16(picture, target, scale);
+    if (scale == 2)
+      enlarge_16<2>(picture, target);
+    else if (scale == 3)
+      enlarge_16<3>(picture, target);
+    else
+      stretch_blit(picture, target, 0, 0, WIDTH, HEIGHT, 0, 0, WIDTH * scale, HEIGHT * scale);
   } else {
     // The library's own stretch is nearest-neighbour too, only slower.
     stretch_blit(picture, target, 0, 0, WIDTH, HEIGHT, 0, 0, WIDTH * scale, HEIGHT * scale);
