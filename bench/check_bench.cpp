@@ -67,9 +67,16 @@ const bench_replays &replays() {
     b.game = executable_folder() + "../game/skyhop";
     b.floor = executable_folder() + "skyhop-check-floor";
     b.ready = !b.long_file.empty() && !b.short_file.empty();
-    std::atexit([] { std::filesystem::remove_all(replays().folder); });
     return b;
   }();
+  // Registered once r is whole, so it runs before r is destroyed: registered inside r's
+  // initialiser it would run after, and find the folder's name already gone.
+  static const bool removed_at_exit = [] {
+    return std::atexit([] {
+      if (!r.folder.empty()) std::filesystem::remove_all(r.folder);
+    }) == 0;
+  }();
+  (void)removed_at_exit;
   return r;
 }
 
