@@ -58,6 +58,8 @@ class LargeDesktop : public ::testing::Test {
       waitpid(xvfb_, nullptr, 0);
     }
     xvfb_ = -1;
+    // A repeated run starts its own server and must wait for it again.
+    ready_ = false;
     if (old_display_.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", old_display_.c_str(), 1);
     unsetenv("SKYHOP_SCALE");
