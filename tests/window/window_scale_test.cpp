@@ -37,7 +37,9 @@ class LargeDesktop : public ::testing::Test {
       xvfb_ = fork();
       if (xvfb_ == 0) {
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+        // -noreset: each case's game starts just after the previous one closed its window, and
+        // a server resetting after its last client left refuses the new window.
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                static_cast<char *>(nullptr));
         _exit(127);
       }
