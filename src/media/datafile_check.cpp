@@ -43,33 +43,26 @@ struct walker {
     }
     return ok;
   }
-  uint32_t u8() {
-    unsigned char b[1] = {};
-    return bytes(b, 1) ? b[0] : 0;
-  }
-  // Object headers and most fields are big-endian; sprite runs and 16-bit samples little-endian.
-  uint32_t be16() {
-    unsigned char b[2] = {};
-    return bytes(b, 2) ? uint32_t(b[0]) << 8 | b[1] : 0;
-  }
-  uint32_t be32() {
+  // An unsigned number of n bytes (up to 4). Object headers and most fields are big-endian;
+  // sprite runs little-endian.
+  uint32_t number(int n, bool big_endian) {
     unsigned char b[4] = {};
-    return bytes(b, 4) ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3] : 0;
+    if (!bytes(b, n)) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++) v |= uint32_t(b[i]) << (8 * (big_endian ? n - 1 - i : i));
+    return v;
   }
-  uint32_t le16() {
-    unsigned char b[2] = {};
-    return bytes(b, 2) ? uint32_t(b[1]) << 8 | b[0] : 0;
-  }
-  uint32_t le32() {
-    unsigned char b[4] = {};
-    return bytes(b, 4) ? uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0] : 0;
-  }
+  uint32_t u8() { return number(1, true); }
+  uint32_t be16() { return number(2, true); }
+  uint32_t be32() { return number(4, true); }
+  uint32_t le16() { return number(2, false); }
+  uint32_t le32() { return number(4, false); }
 };
 
+// The limits of a picture file; a glyph may also be empty. Sizes are read as 16-bit numbers.
 bool size_acceptable(int64_t w, int64_t h, bool empty_allowed) {
-  if (w < 0 || h < 0 || w > PNG_MAX_SIDE || h > PNG_MAX_SIDE) return false;
-  if (!empty_allowed && (w == 0 || h == 0)) return false;
-  return w * h <= PNG_MAX_PIXELS;
+  if (empty_allowed && (w == 0 || h == 0)) return w <= PNG_MAX_SIDE && h <= PNG_MAX_SIDE;
+  return png_size_within_limits(uint32_t(w), uint32_t(h));
 }
 
 // Bytes a stored pixel takes at the depth as stored (negative: with alpha), or 0 for a depth

@@ -76,11 +76,6 @@ bool open_png_libraries() {
          resolve(loadpng, "load_memory_png", png.load_memory_png);
 }
 
-bool size_within_limits(uint32_t w, uint32_t h) {
-  if (w == 0 || h == 0 || w > uint32_t(PNG_MAX_SIDE) || h > uint32_t(PNG_MAX_SIDE)) return false;
-  return uint64_t(w) * uint64_t(h) <= uint64_t(PNG_MAX_PIXELS);
-}
-
 // Where the trial read takes its bytes from: an open file or a block of memory.
 struct png_source {
   std::FILE *file = nullptr;
@@ -111,7 +106,7 @@ void quiet_warning(png_structp, png_const_charp) {}
 bool read_every_row(png_structp reader, png_infop info, std::vector<png_byte> &row) {
   png.read_info(reader, info);
   const png_uint_32 height = png.get_image_height(reader, info);
-  if (!size_within_limits(png.get_image_width(reader, info), height)) return false;
+  if (!png_size_within_limits(png.get_image_width(reader, info), height)) return false;
   const int passes = png.set_interlace_handling(reader);
   png.read_update_info(reader, info);
   row.resize(png.get_rowbytes(reader, info));
@@ -221,8 +216,12 @@ bool png_bytes_read_cleanly(const void *bytes, std::size_t size) {
   return reads_cleanly(source);
 }
 
+bool png_size_within_limits(uint32_t w, uint32_t h) {
+  if (w == 0 || h == 0 || w > uint32_t(PNG_MAX_SIDE) || h > uint32_t(PNG_MAX_SIDE)) return false;
+  return uint64_t(w) * uint64_t(h) <= uint64_t(PNG_MAX_PIXELS);
+}
+
 bool png_file_reads_cleanly(const char *path) {
-  if (!png_size_acceptable(path)) return false;
   std::FILE *f = std::fopen(path, "rb");
   if (!f) return true;
   // loadpng takes on a file whose first four bytes are those of a PNG signature.
@@ -239,23 +238,6 @@ bool png_file_reads_cleanly(const char *path) {
   }
   std::fclose(f);
   return ok;
-}
-
-bool png_size_acceptable(const char *path) {
-  FILE *f = std::fopen(path, "rb");
-  if (!f) return true;
-  unsigned char head[24];
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (got < 8 || std::memcmp(head, signature, 8) != 0) return true;
-  // The header chunk comes first: length, "IHDR", then width and height, big-endian. A file too
-  // short to hold them is left to the library, which refuses it.
-  if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
-  auto be32 = [&](int at) {
-    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
-  };
-  return size_within_limits(be32(16), be32(20));
 }
 
 int save_screenshot(BITMAP *picture) {

@@ -11,6 +11,7 @@
 #include <allegro.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // Opens loadpng and libpng and registers the ".png" file type and the 'PNG ' datafile object type
 // with the game library (once; later calls answer the same); picture objects of that type are
@@ -24,10 +25,8 @@ bool register_png();
 inline constexpr long PNG_MAX_SIDE = 16384;
 inline constexpr long PNG_MAX_PIXELS = 16L * 1024 * 1024;
 
-// False for a PNG file whose header claims a picture wider or taller than PNG_MAX_SIDE, larger
-// than PNG_MAX_PIXELS in all, or of no size; true for any other file (including a missing one or
-// one that is no PNG), which the library then loads or refuses itself.
-bool png_size_acceptable(const char *path);
+// True for a picture size within the limits above and not empty.
+bool png_size_within_limits(uint32_t w, uint32_t h);
 
 // True when the bytes are a PNG that the PNG library reads through to its last chunk: every row
 // of a picture within the limits above, every checksum of a needed chunk, the end chunk. False

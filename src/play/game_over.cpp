@@ -1,6 +1,5 @@
 #include "play/game_over.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -104,9 +103,7 @@ game_records record_finished_game(const finished_game &f, profile &p, const cont
         if (is_plain_file_name(u.old_name) && u.old_name != u.new_name)
           std::remove((replays_dir + u.old_name).c_str());
       } else {
-        char (&slot)[BEST_REPLAY_NAME_SIZE] = p.best_replays[std::size_t(u.slot)];
-        std::memset(slot, 0, sizeof slot);
-        std::memcpy(slot, u.old_name.data(), std::min(u.old_name.size(), sizeof slot - 1));
+        set_best_replay_name(p, u.slot, u.old_name);
       }
       new_record_flags[std::size_t(u.slot)] = 1;
     }

@@ -1,5 +1,6 @@
 #include "profile/game_outcome.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -82,8 +83,7 @@ std::vector<best_replay_update> profile_record_game(profile &p, const game_outco
     best = value;
     best_replay_update u{slot, field_text(p.best_replays[slot]),
                          best_replay_file_name(slot, name.c_str(), value)};
-    std::memset(p.best_replays[slot], 0, BEST_REPLAY_NAME_SIZE);
-    std::memcpy(p.best_replays[slot], u.new_name.data(), u.new_name.size());
+    set_best_replay_name(p, slot, u.new_name);
     updates.push_back(std::move(u));
   };
   raise(p.highest_floor_ever, r.floor, 2);
@@ -94,4 +94,10 @@ std::vector<best_replay_update> profile_record_game(profile &p, const game_outco
   for (int k = 0; k < CLOCK_LEVELS; k++) raise(p.cc_best[k], r.ccc[k], 5 + k);
   for (int k = 0; k < JUMP_SIZES; k++) raise(p.in_a_row_best[k], r.js[k], 10 + k);
   return updates;
+}
+
+void set_best_replay_name(profile &p, int slot, const std::string &name) {
+  char (&field)[BEST_REPLAY_NAME_SIZE] = p.best_replays[std::size_t(slot)];
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
 }

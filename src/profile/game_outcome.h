@@ -45,6 +45,9 @@ struct best_replay_update {
 // in the profile already hold the new names.
 std::vector<best_replay_update> profile_record_game(profile &p, const game_outcome &r);
 
+// Names the file of a best-replay slot (0-14), cut to the slot's size.
+void set_best_replay_name(profile &p, int slot, const std::string &name);
+
 // A game left through the pause menu counts when it is left.
 inline void profile_count_quit(profile &p) { p.games_quit++; }
 // Every jump of the character, in any game (also while a replay is shown).

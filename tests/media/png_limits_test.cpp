@@ -141,6 +141,8 @@ std::vector<Damage> damaged_pictures() {
       {"a row with an unknown filter", with_picture_data(good, compressed(bad_filter)), false},
       {"half the rows", with_picture_data(good, compressed(rows.substr(0, rows.size() / 2))), false},
       {"a header claiming a huge picture", png_header(30000, 30000), false},
+      {"a whole picture as wide as allowed", png_picture(16384, 1, false), true},
+      {"a whole picture one column too wide", png_picture(16385, 1, false), false},
       {"a signature and nothing else", std::string("\x89PNG\r\n\x1a\n", 8), false},
   };
 }
@@ -207,31 +209,24 @@ TEST_F(PngLimits, DatafilePictureObjectsAreCheckedTheSameWay) {
   }
 }
 
-TEST_F(PngLimits, HugeOrEmptyPicturesAreRefusedEverythingElseIsLeftToTheLibrary) {
+TEST(PngSizeLimits, HugeOrEmptyPicturesAreRefused) {
   struct Case {
     const char *what;
-    std::string bytes;
-    bool acceptable;
+    uint32_t w, h;
+    bool within;
   } cases[] = {
-      {"a sheet", png_header(617, 49), true},
-      {"as wide as allowed", png_header(16384, 1024), true},
-      {"as many pixels as allowed", png_header(4096, 4096), true},
-      {"one column too wide", png_header(16385, 1), false},
-      {"one row too tall", png_header(1, 16385), false},
-      {"too many pixels", png_header(4097, 4096), false},
-      {"huge both ways", png_header(30000, 30000), false},
-      {"the largest the format can claim", png_header(0xffffffffu, 0xffffffffu), false},
-      {"no width", png_header(0, 10), false},
-      {"no height", png_header(10, 0), false},
-      {"cut inside the header", png_header(30000, 30000).substr(0, 20), true},
-      {"not a PNG", std::string(100, 'x'), true},
-      {"empty", "", true},
+      {"a sheet", 617, 49, true},
+      {"as wide as allowed", 16384, 1024, true},
+      {"as many pixels as allowed", 4096, 4096, true},
+      {"one column too wide", 16385, 1, false},
+      {"one row too tall", 1, 16385, false},
+      {"too many pixels", 4097, 4096, false},
+      {"huge both ways", 30000, 30000, false},
+      {"the largest the format can claim", 0xffffffffu, 0xffffffffu, false},
+      {"no width", 0, 10, false},
+      {"no height", 10, 0, false},
   };
-  for (const Case &c : cases) {
-    spit("picture.png", c.bytes);
-    EXPECT_EQ(png_size_acceptable("picture.png"), c.acceptable) << c.what;
-  }
-  EXPECT_TRUE(png_size_acceptable("missing.png"));
+  for (const Case &c : cases) EXPECT_EQ(png_size_within_limits(c.w, c.h), c.within) << c.what;
 }
 
 }  // namespace
