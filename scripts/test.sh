@@ -42,4 +42,7 @@ for _ in $(seq 1 50); do
 done
 (cd build && DISPLAY=":$display_number" SKYHOP_HEADLESS=1 ctest -L window --output-on-failure)
 
+echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"
+./tests/package/deb_test.sh build
+
 echo "== all tests passed"

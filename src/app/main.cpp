@@ -2,14 +2,17 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
 
+#include "base/desktop.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "media/png.h"
 
 namespace {
@@ -23,8 +26,12 @@ bool has_check_option(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A full disk or a closed pipe behind the answer is a failure, as in every command-line tool.
+  if (answer_usage_option(argc, argv, stdout)) return std::ferror(stdout) ? 1 : 0;
   // The replay check must run on servers without any display, so it never asks for one.
   const bool check = has_check_option(argc, argv);
+  // The library's X driver makes the window as it starts, with the class name and icon set now.
+  if (!check) prepare_game_window();
   // allegro_init() checks the library against the headers we were built with.
   int started = check ? install_allegro(SYSTEM_NONE, &errno, atexit) : allegro_init();
   // Without a display server the library still runs with its no-display driver, so start-up can
@@ -34,7 +41,7 @@ int main(int argc, char **argv) {
   // A check reads no picture, so it never opens the PNG library.
   const bool png = check || register_png();
 
-  const std::string folder = executable_folder();
+  const std::string folder = game_data_folder();
   if (!folder.empty() && chdir(folder.c_str()) != 0) return 1;
 
   log_start();

@@ -2,11 +2,13 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/desktop.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/timing.h"
@@ -41,9 +43,10 @@ bool make_enlarged_picture(int scale) {
 // A window at the factor the desktop and the player's setting allow; when the enlarged window
 // cannot be had, the plain 640x480 one.
 int set_window_mode() {
-  int desktop_w = 0, desktop_h = 0;
+  int desktop_w = 0, desktop_h = 0, work_w = 0, work_h = 0;
   if (get_desktop_resolution(&desktop_w, &desktop_h) != 0) desktop_w = desktop_h = 0;
-  const int scale = choose_window_scale(desktop_w, desktop_h, std::getenv(WINDOW_SCALE_VARIABLE));
+  desktop_work_area(work_w, work_h);
+  const int scale = choose_window_scale(desktop_w, desktop_h, work_w, work_h, std::getenv(WINDOW_SCALE_VARIABLE));
   if (scale > 1 && make_enlarged_picture(scale)) {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH * scale, HEIGHT * scale, 0, 0) == 0) {
       window_scale = scale;
@@ -102,6 +105,7 @@ void switch_mode(int to_windowed) {
 }  // namespace
 
 bool set_display(int32_t &fullscreen) {
+  set_window_icon();
   set_color_depth(16);
   bool windowed = false;
   if (fullscreen == 0) {
@@ -152,11 +156,17 @@ void apply_display_mode(int32_t fullscreen) {
   }
 }
 
-int choose_window_scale(int desktop_w, int desktop_h, const char *setting) {
+int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, const char *setting) {
   if (setting && setting[0] >= '1' && setting[0] <= '0' + MAX_WINDOW_SCALE && setting[1] == '\0')
     return setting[0] - '0';
+  int room_w = desktop_w - DESKTOP_MARGIN, room_h = desktop_h - DESKTOP_MARGIN;
+  if (work_w > 0 && work_h > 0) {
+    // A work area larger than the screen (a stale announcement) counts as the screen.
+    room_w = (desktop_w > 0 ? std::min(work_w, desktop_w) : work_w) - FRAME_ALLOWANCE_W;
+    room_h = (desktop_h > 0 ? std::min(work_h, desktop_h) : work_h) - FRAME_ALLOWANCE_H;
+  }
   int scale = 1;
-  while (scale < MAX_WINDOW_SCALE && WIDTH * (scale + 1) <= desktop_w && HEIGHT * (scale + 1) <= desktop_h) scale++;
+  while (scale < MAX_WINDOW_SCALE && WIDTH * (scale + 1) <= room_w && HEIGHT * (scale + 1) <= room_h) scale++;
   return scale;
 }
 

@@ -40,10 +40,20 @@ inline constexpr const char *WINDOW_SCALE_VARIABLE = "SKYHOP_SCALE";
 // The factor the display uses now: 1 in full screen, without a display and on small desktops.
 extern int window_scale;
 
-// The factor of a window on a desktop of the given size: the player's setting when it is a whole
-// number from 1 to MAX_WINDOW_SCALE, else the largest factor at which 640x480 fits the desktop in
-// both directions (1 when the desktop size is unknown, i.e. not above 0).
-int choose_window_scale(int desktop_w, int desktop_h, const char *setting);
+// What the window manager adds around a window, at most, as far as the choice of factor goes: a
+// title bar and a bottom edge, and a border left and right. Used against the work area, which
+// does not count them.
+inline constexpr int FRAME_ALLOWANCE_W = 16;
+inline constexpr int FRAME_ALLOWANCE_H = 48;
+// Kept free of a desktop whose window manager names no work area: panels and the title bar.
+inline constexpr int DESKTOP_MARGIN = 80;
+
+// The factor of a window: the player's setting when it is a whole number from 1 to
+// MAX_WINDOW_SCALE, else the largest factor at which the window with its frame fits. The room is
+// the work area (work_w x work_h, as the window manager announces it; not above 0 when it
+// announces none) less FRAME_ALLOWANCE, and never more than the desktop; without a work area, the
+// desktop less DESKTOP_MARGIN each way. 1 when nothing is known (sizes not above 0).
+int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, const char *setting);
 
 // Copies the top-left 640x480 of picture into target enlarged scale times (target at least
 // 640*scale x 480*scale), every pixel becoming a scale x scale block: no blending, no blur.

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +42,25 @@ std::string executable_folder() {
   std::string folder(path, std::size_t(n));
   auto slash = folder.rfind('/');
   return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+std::string data_folder_for(const std::string &executable_folder, bool (*is_folder)(const std::string &path)) {
+  if (executable_folder.empty() || is_folder(executable_folder + "data")) return executable_folder;
+  constexpr std::string_view games = "/games/";
+  if (executable_folder.size() >= games.size() &&
+      executable_folder.compare(executable_folder.size() - games.size(), games.size(), games) == 0) {
+    const std::string shared =
+        executable_folder.substr(0, executable_folder.size() - games.size()) + "/share/games/skyhop/";
+    if (is_folder(shared + "data")) return shared;
+  }
+  return executable_folder;
+}
+
+std::string game_data_folder() {
+  return data_folder_for(executable_folder(), [](const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
 }
 
 int64_t perf_counter() {

@@ -13,6 +13,15 @@ bool open_web_address(const char *address);
 // Read from the kernel, since the library's own answer depends on its system driver.
 std::string executable_folder();
 
+// The folder holding the game's data (data/, the characters it ships), with a trailing slash:
+// the executable's own folder when data/ is there (a build, a user's install), else, for a
+// program in a games/ folder as Debian places games (<prefix>/games/skyhop), the folder
+// <prefix>/share/games/skyhop/ when data/ is there. Otherwise the executable's folder, so a
+// missing data/ is reported as before. is_folder answers whether a path is a folder.
+std::string data_folder_for(const std::string &executable_folder, bool (*is_folder)(const std::string &path));
+// The same for the running program.
+std::string game_data_folder();
+
 // A monotonic high-resolution counter and its ticks per second.
 int64_t perf_counter();
 int64_t perf_frequency();

@@ -83,6 +83,10 @@ TEST(Install, TheGameFolderTheIconAndADesktopEntryThatStartsIt) {
   EXPECT_NE(text.find("\nIcon=" + (prefix.path / "share/icons/hicolor/256x256/apps/skyhop.png").string() + "\n"),
             std::string::npos) << text;
   EXPECT_NE(text.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << text;
+  // The taskbar matches the window's class with the launcher.
+  EXPECT_NE(text.find("\nStartupWMClass=skyhop\n"), std::string::npos) << text;
+  // The manual page, where man finds it below the prefix.
+  EXPECT_TRUE(fs::is_regular_file(prefix.path / "share/man/man6/skyhop.6"));
   if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
     const RunResult v = run_program("/usr/bin/desktop-file-validate", {entry.string()}, "/");
     EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
@@ -134,6 +138,58 @@ TEST(Install, APrefixTheDesktopEntryCannotNameSafelyIsRefused) {
     EXPECT_NE((r.out + r.err).find("cannot name safely"), std::string::npos) << r.out << r.err;
     EXPECT_FALSE(fs::exists(prefix.path / "share/applications/skyhop.desktop")) << leaf;
   }
+}
+
+// The package's layout (the install component a Debian package is made from): the program in
+// /usr/games, its data in /usr/share/games/skyhop, where the program finds it; the desktop entry
+// naming the icon by its theme name; the manual page compressed; the metadata; the package's own
+// documents; and nothing of the user's install (no game folder with the program in it, no link).
+TEST(Install, TheDebianLayoutPutsTheProgramInGamesAndItsDataInSharedGames) {
+  Prefix stage;
+  const RunResult r = run_program(SKYHOP_CMAKE_COMMAND, {"--install", SKYHOP_BINARY_DIR, "--component", "deb", "--prefix", "/usr"},
+                                  "/", {"DESTDIR=" + stage.path.string()}, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const fs::path usr = stage.path / "usr", data = usr / "share/games/skyhop", built = SKYHOP_GAME_DIR;
+  EXPECT_EQ(read_file((usr / "games/skyhop").string()), read_file((built / "skyhop").string()));
+  EXPECT_EQ(access((usr / "games/skyhop").c_str(), X_OK), 0);
+  for (const char *f : {"data/loading.dat", "data/data.dat", "data/sfx13.dat",
+                        "characters/hopster_the_hopper/hopster_the_hopper.txt", "characters/frida_the_frog/frida.dat"}) {
+    ASSERT_TRUE(fs::is_regular_file(data / f)) << f;
+    EXPECT_EQ(read_file((data / f).string()), read_file((built / f).string())) << f;
+  }
+  for (const char *f : {"log.txt", "skyhop.cfg", "profiles", "screenshots", "skyhop", "characters/.stamp"})
+    EXPECT_FALSE(fs::exists(data / f)) << f;
+  for (const char *f : {"bin/skyhop", "share/skyhop", "share/man/man6/skyhop.6"})
+    EXPECT_FALSE(fs::exists(usr / f)) << f;
+  for (int size : {48, 64, 128, 256}) {
+    const std::string s = std::to_string(size);
+    EXPECT_EQ(png_size(usr / ("share/icons/hicolor/" + s + "x" + s + "/apps/skyhop.png")), std::make_pair(size, size));
+  }
+  const std::string page = read_file((usr / "share/man/man6/skyhop.6.gz").string());
+  EXPECT_EQ(page.compare(0, 2, "\x1f\x8b"), 0) << "gzip";
+  EXPECT_TRUE(fs::is_regular_file(usr / "share/metainfo/org.example.skyhop.metainfo.xml"));
+  EXPECT_TRUE(fs::is_regular_file(usr / "share/doc/skyhop/copyright"));
+  EXPECT_TRUE(fs::is_regular_file(usr / "share/doc/skyhop/changelog.gz"));
+
+  const fs::path entry = usr / "share/applications/skyhop.desktop";
+  const std::string text = read_file(entry.string());
+  EXPECT_NE(text.find("\nExec=/usr/games/skyhop\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=skyhop\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nStartupWMClass=skyhop\n"), std::string::npos) << text;
+  const RunResult v = run_program("/usr/bin/desktop-file-validate", {entry.string()}, "/");
+  EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  EXPECT_EQ(v.out + v.err, "");
+
+  // Started from its games folder, the program works in the data folder: a replay check there
+  // runs and writes its log beside data/ (the staged tree belongs to us here).
+  ASSERT_TRUE(write_test_replay(stage.path.parent_path().string() + "/", "game.skr", "Ola", 120, 12, 0));
+  const RunResult check = run_program((usr / "games/skyhop").string(),
+                                      {"-check", "-tiny", (stage.path.parent_path() / "game.skr").string()}, "/",
+                                      {"DISPLAY="});
+  EXPECT_EQ(check.exit_code, 0) << check.err;
+  EXPECT_NE(check.out.find("<skrcheck_results file_status=\"ok\""), std::string::npos) << check.out;
+  EXPECT_NE(read_file((data / "log.txt").string()).find("Skyhop v1.4 - log file"), std::string::npos);
+  EXPECT_FALSE(fs::exists(usr / "games/log.txt"));
 }
 
 }  // namespace

@@ -82,4 +82,41 @@ TEST(ExecutableFolder, IsTheFolderOfTheRunningBinary) {
   EXPECT_TRUE(fs::exists(folder + "unit_tests"));
 }
 
+// Where the game reads its data from: beside the program, or for a program in a games/ folder
+// (a Debian package: /usr/games/skyhop) in share/games/skyhop of the same prefix.
+const char *const *existing_folders = nullptr;
+bool listed_folder(const std::string &path) {
+  for (const char *const *f = existing_folders; *f; f++)
+    if (path == *f) return true;
+  return false;
+}
+
+TEST(DataFolder, BesideTheProgramElseTheGamesDataFolderOfItsPrefix) {
+  const char *const build[] = {"/home/ola/skyhop/build/game/data", nullptr};
+  const char *const package[] = {"/usr/share/games/skyhop/data", nullptr};
+  const char *const both[] = {"/usr/games/data", "/usr/share/games/skyhop/data", nullptr};
+  const char *const other_prefix[] = {"/opt/arcade/share/games/skyhop/data", nullptr};
+  const char *const none[] = {nullptr};
+  struct Case {
+    const char *executable_folder;
+    const char *const *folders;
+    const char *data;
+  } cases[] = {
+      {"/home/ola/skyhop/build/game/", build, "/home/ola/skyhop/build/game/"},
+      {"/usr/games/", package, "/usr/share/games/skyhop/"},
+      {"/usr/games/", both, "/usr/games/"},                       // data beside the program wins
+      {"/opt/arcade/games/", other_prefix, "/opt/arcade/share/games/skyhop/"},
+      {"/usr/games/", none, "/usr/games/"},                       // nothing found: as before
+      {"/usr/local/bin/", package, "/usr/local/bin/"},            // only a games/ folder looks further
+      {"/usr/mygames/", package, "/usr/mygames/"},
+      {"/usr/games/", other_prefix, "/usr/games/"},               // the same prefix only
+      {"", package, ""},                                          // the program's folder unknown
+  };
+  for (const Case &c : cases) {
+    existing_folders = c.folders;
+    EXPECT_EQ(data_folder_for(c.executable_folder, listed_folder), c.data) << c.executable_folder;
+  }
+  existing_folders = nullptr;
+}
+
 }  // namespace

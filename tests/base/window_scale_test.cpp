@@ -7,36 +7,59 @@
 
 namespace {
 
-TEST(WindowScale, LargestWholeFactorThatFitsUnlessThePlayerFixesIt) {
+// The whole window, title bar and borders included, stays inside the room the window manager
+// leaves (its work area), or inside the desktop less a margin when it names none.
+TEST(WindowScale, LargestWholeFactorWhoseFramedWindowFitsUnlessThePlayerFixesIt) {
   struct Case {
-    int w, h;
+    int w, h;            // the desktop
+    int work_w, work_h;  // the announced work area; 0 for none
     const char *setting;
     int scale;
   } cases[] = {
-      {1024, 768, nullptr, 1},   // a small desktop
-      {1279, 1024, nullptr, 1},  // one pixel short of twice the width
-      {1280, 959, nullptr, 1},   // one pixel short of twice the height
-      {1280, 960, nullptr, 2},   // exactly twice
-      {1920, 1080, nullptr, 2},
-      {1920, 1440, nullptr, 3},
-      {2000, 1500, nullptr, 3},
-      {3840, 2160, nullptr, 3},  // never above 3
-      {0, 0, nullptr, 1},        // desktop size unknown
-      {-1, -1, nullptr, 1},
-      {3840, 2160, "1", 1},      // the player turns it off
-      {3840, 2160, "2", 2},      // or fixes the factor
-      {1024, 768, "3", 3},       // even beyond the desktop: the player asked for it
-      {1920, 1080, "", 2},       // anything else is automatic
-      {1920, 1080, "0", 2},
-      {1920, 1080, "4", 2},
-      {1920, 1080, "22", 2},
-      {1920, 1080, "2x", 2},
-      {1920, 1080, "auto", 2},
-      {1920, 1080, "-1", 2},
+      // No work area: the desktop less 80 px each way.
+      {1024, 768, 0, 0, nullptr, 1},      // a small desktop
+      {1280, 960, 0, 0, nullptr, 1},      // exactly twice: the bottom would be off-screen
+      {1280, 1024, 0, 0, nullptr, 1},     // twice the width leaves no margin
+      {1360, 1039, 0, 0, nullptr, 1},     // one pixel short of the margin below
+      {1359, 1040, 0, 0, nullptr, 1},     // and beside
+      {1360, 1040, 0, 0, nullptr, 2},     // the margin exactly
+      {1920, 1080, 0, 0, nullptr, 2},
+      {1920, 1440, 0, 0, nullptr, 2},     // thrice the height is the whole screen
+      {2000, 1520, 0, 0, nullptr, 3},
+      {3840, 2160, 0, 0, nullptr, 3},     // never above 3
+      {0, 0, 0, 0, nullptr, 1},           // desktop size unknown
+      {-1, -1, 0, 0, nullptr, 1},
+      // A work area: it less 16 px beside and 48 px above and below for the frame.
+      {1280, 960, 1280, 960, nullptr, 1},     // a window manager without panels
+      {1920, 1080, 1920, 1048, nullptr, 2},   // a panel of 32 px at the top
+      {1920, 1080, 1920, 1007, nullptr, 1},   // one pixel short of the title bar's room
+      {1920, 1080, 1920, 1008, nullptr, 2},
+      {1920, 1080, 1295, 1080, nullptr, 1},   // a dock beside: one pixel short of the borders
+      {1920, 1080, 1296, 1080, nullptr, 2},
+      {1920, 1440, 1920, 1440, nullptr, 2},   // thrice fits the screen but not with its title bar
+      {2560, 1600, 2560, 1560, nullptr, 3},
+      {1920, 1080, 3840, 2160, nullptr, 2},   // a work area beyond the screen counts as the screen
+      {1360, 1040, 1280, 960, nullptr, 1},    // the work area decides, not the margin
+      {1280, 1024, 1400, 1100, nullptr, 1},
+      {0, 0, 1920, 1048, nullptr, 2},         // a work area but no desktop size
+      {1920, 1080, 0, 1048, nullptr, 2},      // half a work area is none: the margin
+      {1920, 1080, 1920, -5, nullptr, 2},
+      // The player's setting wins.
+      {3840, 2160, 0, 0, "1", 1},         // the player turns it off
+      {3840, 2160, 3840, 2120, "2", 2},   // or fixes the factor
+      {1024, 768, 1024, 740, "3", 3},     // even beyond the desktop: the player asked for it
+      {1920, 1080, 1920, 1048, "", 2},    // anything else is automatic
+      {1920, 1080, 1920, 1048, "0", 2},
+      {1920, 1080, 1920, 1048, "4", 2},
+      {1920, 1080, 1920, 1048, "22", 2},
+      {1920, 1080, 1920, 1048, "2x", 2},
+      {1920, 1080, 1920, 1048, "auto", 2},
+      {1280, 960, 0, 0, "-1", 1},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(choose_window_scale(c.w, c.h, c.setting), c.scale)
-        << c.w << "x" << c.h << " setting " << (c.setting ? c.setting : "(none)");
+    EXPECT_EQ(choose_window_scale(c.w, c.h, c.work_w, c.work_h, c.setting), c.scale)
+        << c.w << "x" << c.h << " work area " << c.work_w << "x" << c.work_h << " setting "
+        << (c.setting ? c.setting : "(none)");
 }
 
 TEST(WindowScale, EveryPixelBecomesABlockOfItsOwnColour) {

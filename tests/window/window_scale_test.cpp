@@ -1,13 +1,18 @@
-// The enlarged window on a large desktop: the game under a private Xvfb of 2000x1500 opens its
-// window at 3x by itself, at 2x or 1x when SKYHOP_SCALE fixes the factor, and shows the loading
-// screen enlarged with every pixel a square block (no blur); it still quits cleanly.
+// The enlarged window on a large desktop: the game under a private Xvfb opens its window at the
+// largest factor whose whole window, title bar included, fits the room the window manager leaves
+// (or the screen less a margin without one), at 2x or 1x when SKYHOP_SCALE fixes the factor, and
+// shows the loading screen enlarged with every pixel a square block (no blur); it still quits
+// cleanly. Its window carries the class name and the icon a taskbar matches with the launcher.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,26 +21,28 @@
 
 #include "support/game_run.h"
 #include "window/window_fixture.h"
+#include "window_icon.h"
 
 namespace {
 
-constexpr int DESKTOP_W = 2000, DESKTOP_H = 1500;
-
-// A private Xvfb with a large screen; DISPLAY points at it while the suite runs, so the game and
-// xdotool both use it.
-class LargeDesktop : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// A private X server of a given size; DISPLAY points at it while it runs, so the game, xprop and
+// xdotool all use it. Its number is the first free one from SKYHOP_TEST_DISPLAY_FROM when that is
+// set (for a developer who is given a range of numbers), else from 170 and a bit.
+class PrivateXvfb {
+ public:
+  bool start(int w, int h) {
     const char *old = std::getenv("DISPLAY");
     old_display_ = old ? old : "";
-    for (int n = 170 + getpid() % 20; n < 260 && xvfb_ < 0; n++) {
+    const char *from = std::getenv("SKYHOP_TEST_DISPLAY_FROM");
+    const int first = from && *from ? std::atoi(from) : 170 + getpid() % 20;
+    for (int n = first; n < first + 90 && pid_ < 0; n++) {
       struct stat st;
       if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0) continue;
       if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0) continue;
       display_ = ":" + std::to_string(n);
-      const std::string screen = std::to_string(DESKTOP_W) + "x" + std::to_string(DESKTOP_H) + "x24";
-      xvfb_ = fork();
-      if (xvfb_ == 0) {
+      const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+      pid_ = fork();
+      if (pid_ == 0) {
         freopen("/dev/null", "w", stderr);
         // -noreset: each case's game starts just after the previous one closed its window, and
         // a server resetting after its last client left refuses the new window.
@@ -44,31 +51,45 @@ class LargeDesktop : public ::testing::Test {
         _exit(127);
       }
     }
-    if (xvfb_ < 0) return;
+    if (pid_ < 0) return false;
     setenv("DISPLAY", display_.c_str(), 1);
     // Ready once it answers with its size.
-    for (int i = 0; i < 100 && !ready_; i++) {
+    for (int i = 0; i < 100; i++) {
       int code = 1;
       const std::string out = command_output({"/usr/bin/xdotool", "getdisplaygeometry"}, &code);
-      ready_ = code == 0 && out.find(std::to_string(DESKTOP_W) + " " + std::to_string(DESKTOP_H)) == 0;
-      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (code == 0 && out.find(std::to_string(w) + " " + std::to_string(h)) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return false;
   }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
     }
-    xvfb_ = -1;
-    // A repeated run starts its own server and must wait for it again.
-    ready_ = false;
+    pid_ = -1;
     if (old_display_.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", old_display_.c_str(), 1);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, old_display_;
+};
+
+constexpr int DESKTOP_W = 2000, DESKTOP_H = 1600;
+
+class LargeDesktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ready_ = xvfb_.start(DESKTOP_W, DESKTOP_H); }
+  static void TearDownTestSuite() {
+    xvfb_.stop();
+    // A repeated run starts its own server and must wait for it again.
+    ready_ = false;
     unsetenv("SKYHOP_SCALE");
   }
-  static inline pid_t xvfb_ = -1;
+  static inline PrivateXvfb xvfb_;
   static inline bool ready_ = false;
-  static inline std::string display_, old_display_;
 };
 
 // The window's size as the X server has it, polled until it is the expected one or time is up.
@@ -153,6 +174,161 @@ TEST_F(LargeDesktop, TheWindowIsTheLargestWholeFactorOrThePlayersAndEveryPixelIs
     else
       EXPECT_EQ(log.find(" window shows the picture"), std::string::npos) << log;
   }
+}
+
+// A desktop where twice the picture fits the screen less the margin, but not a work area of 1000
+// rows with a title bar above: what the window manager announces decides.
+constexpr int ROOMY_W = 1400, ROOMY_H = 1060;
+
+class WorkArea : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ready_ = xvfb_.start(ROOMY_W, ROOMY_H); }
+  static void TearDownTestSuite() {
+    xvfb_.stop();
+    ready_ = false;
+  }
+  static inline PrivateXvfb xvfb_;
+  static inline bool ready_ = false;
+};
+
+std::string xprop(const std::vector<std::string> &args) {
+  std::vector<std::string> argv{"/usr/bin/xprop"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return command_output(argv);
+}
+
+// The numbers of a 32-bit property as xprop prints them in decimal.
+std::vector<unsigned long> cardinal_property(const std::string &window, const char *name) {
+  const std::string out = xprop({"-id", window, "-len", "200000", "-notype", "-f", name, "32c", " $0+", name});
+  std::vector<unsigned long> values;
+  std::string text = out.substr(out.find(' ') == std::string::npos ? out.size() : out.find(' '));
+  for (char &ch : text)
+    if (ch == ',') ch = ' ';
+  std::istringstream in(text);
+  for (unsigned long v; in >> v;) values.push_back(v);
+  return values;
+}
+
+// The class name and both icons a taskbar may read: the library's WM_HINTS picture and ours.
+void expect_class_and_icon(const std::string &window) {
+  EXPECT_EQ(xprop({"-id", window, "WM_CLASS"}), "WM_CLASS(STRING) = \"skyhop\", \"skyhop\"\n");
+  const std::string hints = xprop({"-id", window, "WM_HINTS"});
+  EXPECT_NE(hints.find("bitmap id # to use for icon:"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("bitmap id # of mask for icon:"), std::string::npos) << hints;
+  const std::vector<unsigned long> icon = cardinal_property(window, "_NET_WM_ICON");
+  const std::vector<unsigned long> ours(std::begin(window_icon_argb), std::end(window_icon_argb));
+  ASSERT_EQ(icon.size(), ours.size()) << "the whole icon, every size of it";
+  EXPECT_TRUE(icon == ours) << "the game's own icon";
+  // 16x16, 32x32, 48x48, 64x64, each a picture with see-through corners and solid middle.
+  std::size_t at = 0;
+  for (unsigned long size : {16ul, 32ul, 48ul, 64ul}) {
+    ASSERT_LT(at + 1, icon.size());
+    EXPECT_EQ(icon[at], size);
+    EXPECT_EQ(icon[at + 1], size);
+    const unsigned long corner = icon[at + 2], middle = icon[at + 2 + size * size / 2 + size / 2];
+    EXPECT_EQ(corner >> 24, 0u) << size;
+    EXPECT_EQ(middle >> 24, 255u) << size;
+    at += 2 + size * size;
+  }
+  EXPECT_EQ(at, icon.size());
+}
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+Geometry window_geometry(const std::string &id) {
+  const std::string info = command_output({"/usr/bin/xwininfo", "-id", id});
+  auto number = [&](const char *label) {
+    const std::size_t at = info.find(label);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::string(label).size());
+  };
+  return {number("Absolute upper-left X: "), number("Absolute upper-left Y: "), number("Width: "),
+          number("Height: ")};
+}
+
+TEST_F(WorkArea, TheWindowWithItsTitleBarFitsTheAnnouncedWorkAreaOfTheCurrentDesktop) {
+  ASSERT_TRUE(ready_) << "no Xvfb with a " << ROOMY_W << "x" << ROOMY_H << " screen";
+  unsetenv("SKYHOP_SCALE");
+  struct Case {
+    const char *work_area;  // _NET_WORKAREA on the root, or empty for none
+    const char *current;    // _NET_CURRENT_DESKTOP, or empty for none
+    int scale;
+  } cases[] = {
+      {"", "", 2},                                      // none: the screen less 80 px each way
+      {"0,0,1400,1000", "", 1},                         // 1000 rows leave no room for a title bar
+      {"0,0,1400,1000,0,0,1400,1060", "1", 2},          // the current desktop's area counts...
+      {"0,0,1400,1000,0,0,1400,1060", "0", 1},          // ...whichever it is
+      {"0,0,1400,1060", "7", 2},                        // a desktop without an area: the first one
+      {"0,40,1400,1020", "", 2},                        // a panel of 40 px at the top still leaves room
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("_NET_WORKAREA=") + c.work_area + " _NET_CURRENT_DESKTOP=" + c.current);
+    xprop({"-root", "-remove", "_NET_WORKAREA"});
+    xprop({"-root", "-remove", "_NET_CURRENT_DESKTOP"});
+    if (*c.work_area) xprop({"-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", c.work_area});
+    if (*c.current) xprop({"-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", c.current});
+    GameFolder folder;
+    GameWindow game(folder);
+    ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+    const std::string expected = std::to_string(640 * c.scale) + "x" + std::to_string(480 * c.scale);
+    EXPECT_EQ(window_size(game.window_id, expected), expected);
+    expect_class_and_icon(game.window_id);
+  }
+  xprop({"-root", "-remove", "_NET_WORKAREA"});
+  xprop({"-root", "-remove", "_NET_CURRENT_DESKTOP"});
+}
+
+// A real window manager: it announces its work area, frames the window with a title bar and
+// borders, and the frame lies wholly on the screen.
+TEST_F(WorkArea, UnderAWindowManagerTheWholeFrameIsOnTheScreen) {
+  ASSERT_TRUE(ready_) << "no Xvfb with a " << ROOMY_W << "x" << ROOMY_H << " screen";
+  unsetenv("SKYHOP_SCALE");
+  const std::string config = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                             "/skyhop-openbox-" + std::to_string(getpid());
+  pid_t wm = fork();
+  if (wm == 0) {
+    freopen("/dev/null", "w", stderr);
+    freopen("/dev/null", "w", stdout);
+    // Its own settings folder, so the test neither reads nor writes the user's.
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CACHE_HOME", config.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(wm, 0);
+  bool managed = false;
+  for (int i = 0; i < 100 && !managed; i++) {
+    managed = xprop({"-root", "_NET_WORKAREA"}).find("CARDINAL) = 0, 0, 1400, 1060") != std::string::npos;
+    if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (managed) {
+    GameFolder folder;
+    GameWindow game(folder);
+    EXPECT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+    if (!game.window_id.empty()) {
+      EXPECT_EQ(window_size(game.window_id, "1280x960"), "1280x960");
+      // The frame as the window manager reports it: left, right, top, bottom.
+      std::vector<unsigned long> frame;
+      for (int i = 0; i < 100 && frame.size() != 4; i++) {
+        frame = cardinal_property(game.window_id, "_NET_FRAME_EXTENTS");
+        if (frame.size() != 4) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_EQ(frame.size(), 4u);
+      EXPECT_GT(frame[2], 0u) << "a title bar";
+      const Geometry g = window_geometry(game.window_id);
+      EXPECT_GE(g.x - int(frame[0]), 0);
+      EXPECT_GE(g.y - int(frame[2]), 0);
+      EXPECT_LE(g.x + g.w + int(frame[1]), ROOMY_W);
+      EXPECT_LE(g.y + g.h + int(frame[3]), ROOMY_H);
+      expect_class_and_icon(game.window_id);
+    }
+  } else {
+    ADD_FAILURE() << "openbox never announced its work area";
+  }
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace
