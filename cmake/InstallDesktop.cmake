@@ -42,6 +42,7 @@ Exec=${_exec}
 Icon=${_icon}
 Terminal=false
 Categories=Game;ArcadeGame;
+Keywords=arcade;climbing;platform;jump;
 StartupWMClass=skyhop
 ")
 message(STATUS "Installing: $ENV{DESTDIR}${_apps}/skyhop.desktop")

@@ -36,6 +36,10 @@ stage() {
   dir="$work/$1"
   rm -rf "$dir"
   DESTDIR="$dir" cmake --install "$build" --component "$1" --prefix /usr --strip >/dev/null
+  # What the compiler notes in a binary besides the symbols --strip removed.
+  for program in "$dir"/usr/games/* "$dir"/usr/bin/*; do
+    [ -f "$program" ] && strip --remove-section=.comment --remove-section=.note "$program"
+  done
   chmod -R u+rwX,go+rX,go-w "$dir"
   printf '%s\n' "$dir"
 }
@@ -60,7 +64,7 @@ control() {
 game=$(stage deb)
 loadpng=$(sed -n 's/^SKYHOP_LOADPNG_SO:FILEPATH=//p' "$build/CMakeCache.txt")
 libpng=$(sed -n 's/^SKYHOP_LIBPNG_SO:FILEPATH=//p' "$build/CMakeCache.txt")
-echo 'int main(void) { return 0; }' | cc -x c - -o "$work/opened-by-name" -Wl,--no-as-needed "$loadpng" "$libpng"
+echo 'int main(void) { return 0; }' | cc -x c - -x none -o "$work/opened-by-name" -Wl,--no-as-needed "$loadpng" "$libpng"
 depends=$(depends_of "$game/usr/games/skyhop" "$work/opened-by-name")
 [ -n "$depends" ] || { cat "$work/shlibdeps.log"; echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 control "$game" skyhop games "$depends" "arcade climbing game: run, jump and bounce up an endless shaft" \
