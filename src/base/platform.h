@@ -13,6 +13,14 @@ bool open_web_address(const char *address);
 // Read from the kernel, since the library's own answer depends on its system driver.
 std::string executable_folder();
 
+// Remembers the working directory the program was started in; called once, before the game
+// settles in its own folder.
+void remember_start_folder();
+// A file named on the command line is the caller's: a relative name becomes the path to it from
+// the remembered start folder when something of that name exists there; otherwise, and for
+// absolute and empty names, the name stands as given (read from the game's folder).
+std::string caller_path(const std::string &name);
+
 // A monotonic high-resolution counter and its ticks per second.
 int64_t perf_counter();
 int64_t perf_frequency();
