@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +89,6 @@ const bench_replays &replays() {
 struct process_cost {
   double cpu_ms = 0;   // user and system processor time
   double wall_ms = 0;  // from the start to the end of the wait
-  long max_rss_kb = 0;
 };
 
 double now_ms(clockid_t clock) {
@@ -117,9 +118,47 @@ bool run_process(const std::vector<std::string> &args, process_cost *cost = null
     auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     cost->wall_ms = now_ms(CLOCK_MONOTONIC) - started;
     cost->cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
-    cost->max_rss_kb = usage.ru_maxrss;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The peak resident size of a program's own image, in kB: its VmHWM read at the stop before its
+// exit (a traced child). The rusage of a child cannot tell it: its maximum includes the memory of
+// the benchmark it was started from, since the kernel counts the image it replaced. 0 on failure.
+long peak_resident_kb(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  long kb = 0;
+  int status = 0;
+  // The first stop is at the exec; from there on, stop once more just before the exit.
+  if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACEEXIT));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+      if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+        char line[256];
+        while (f && std::fgets(line, sizeof line, f))
+          if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+        if (f) std::fclose(f);
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+      } else {
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(intptr_t(WSTOPSIG(status))));
+      }
+    }
+  }
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) waitpid(pid, &status, 0);
+  return kb;
 }
 
 bool run_check_process(const std::string &game, const std::string &file, process_cost *cost = nullptr) {
@@ -164,7 +203,8 @@ BENCHMARK(BM_CheckProcessShortGame)->Unit(benchmark::kMillisecond)->UseRealTime(
 // process that reads the file) on each game's file, the verifier on the long game and on the short one,
 // the game's check of both, and the check of the long game inside this process. The counters are
 // the least of each over the rounds (the figure other work on the machine disturbs least):
-// processor time, and for the long game also wall time and the peak resident size. The ratios
+// processor time, and for the long game also wall time; then the peak resident size of one check
+// of the long game. The ratios
 // are the verifier's short check to the floor, its long check to the floor plus 1.1 times the
 // in-process check, and the game's long check to the verifier's.
 void BM_CheckProcessAgainstFloor(benchmark::State &state) {
@@ -173,13 +213,12 @@ void BM_CheckProcessAgainstFloor(benchmark::State &state) {
     state.SkipWithError("could not record the replays");
     return;
   }
-  process_cost least_floor{1e9, 1e9, 0}, least_floor_short{1e9, 1e9, 0}, least_long{1e9, 1e9, 0}, least_short{1e9, 1e9, 0},
-      least_game_long{1e9, 1e9, 0}, least_game_short{1e9, 1e9, 0};
+  process_cost least_floor{1e9, 1e9}, least_floor_short{1e9, 1e9}, least_long{1e9, 1e9}, least_short{1e9, 1e9},
+      least_game_long{1e9, 1e9}, least_game_short{1e9, 1e9};
   double least_in_process = 1e9;
   auto keep = [](process_cost &least, const process_cost &c) {
     least.cpu_ms = std::min(least.cpu_ms, c.cpu_ms);
     least.wall_ms = std::min(least.wall_ms, c.wall_ms);
-    least.max_rss_kb = std::max(least.max_rss_kb, c.max_rss_kb);
   };
   for (auto _ : state) {
     process_cost f, fs, l, s, gl, gs;
@@ -217,8 +256,9 @@ void BM_CheckProcessAgainstFloor(benchmark::State &state) {
   state.counters["long_wall_ms"] = least_long.wall_ms;
   state.counters["game_long_wall_ms"] = least_game_long.wall_ms;
   state.counters["game_x_long_wall"] = least_game_long.wall_ms / least_long.wall_ms;
-  state.counters["long_rss_kb"] = double(least_long.max_rss_kb);
-  state.counters["game_long_rss_kb"] = double(least_game_long.max_rss_kb);
+  state.counters["long_peak_rss_kb"] = double(peak_resident_kb({r.verifier, "-all", r.long_file}));
+  state.counters["game_long_peak_rss_kb"] = double(peak_resident_kb({r.game, "-check", "-all", r.long_file}));
+  state.counters["floor_peak_rss_kb"] = double(peak_resident_kb({r.floor, r.long_file}));
   state.counters["long_ticks"] = double(r.long_ticks);
   state.counters["short_ticks"] = double(r.short_ticks);
 }
@@ -269,7 +309,7 @@ void BM_CheckBulk(benchmark::State &state) {
   args.insert(args.end(), b.files.begin(), b.files.end());
   const std::string xargs = "find '" + b.folder + "' -name '*.skr' -print0 | xargs -0 -n 64 -P \"$(nproc)\" '" +
                             replays().verifier + "' -tiny -names";
-  process_cost least{1e9, 1e9, 0}, least_xargs{1e9, 1e9, 0};
+  process_cost least{1e9, 1e9}, least_xargs{1e9, 1e9};
   for (auto _ : state) {
     process_cost c, x;
     if (!run_process(args, &c) || !run_process({"/bin/sh", "-c", xargs}, &x)) {

@@ -75,7 +75,7 @@ for arch in aarch64 s390x; do
   started=$(date +%s)
   # shellcheck disable=SC2086
   "qemu-$arch" "../../build-$arch/skyhop-check" -all $files >"../reports-$arch.txt" || echo "exit $?" >>"../reports-$arch.txt"
-  summary="$summary $arch $(( $(date +%s) - started )) s,"
+  summary="$summary${summary:+, }$arch $(( $(date +%s) - started )) s"
 done
 
 failed=0
