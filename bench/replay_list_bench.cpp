@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_browser.h"
 #include "play/replay_list.h"
 

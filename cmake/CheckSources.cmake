@@ -1,11 +1,18 @@
-# What the headless replay check is made of: the rules, the replay file, the report and the few
-# base pieces they use; no game library. The fuzz targets and the cross-built check both build
-# from this one list, so a file the check comes to need is added once. Needs ROOT set to the
-# project's top folder.
-file(GLOB SKYHOP_CHECK_SOURCES CONFIGURE_DEPENDS ${ROOT}/src/game/*.cpp)
+# What the headless replay check is made of: the replay record and step, its file format, the
+# check and its report, the session core they run on (src/play/replay_core), the rules and the few
+# base pieces they use; no game library. The game, the verifier skyhop-check, the fuzz targets and
+# the cross-built verifier all build from this one list, so a file the check comes to need is
+# added once. Needs ROOT set to the project's top folder.
+file(GLOB SKYHOP_CHECK_SOURCES CONFIGURE_DEPENDS ${ROOT}/src/game/*.cpp ${ROOT}/src/play/replay_core/*.cpp)
 list(APPEND SKYHOP_CHECK_SOURCES
-  ${ROOT}/src/play/replay.cpp ${ROOT}/src/play/replay_file.cpp ${ROOT}/src/play/replay_game.cpp
-  ${ROOT}/src/play/check.cpp ${ROOT}/src/play/check_run.cpp ${ROOT}/src/play/play_session.cpp
-  ${ROOT}/src/play/play_view.cpp ${ROOT}/src/profile/game_outcome.cpp
+  ${ROOT}/src/profile/game_outcome.cpp
   ${ROOT}/src/base/log.cpp ${ROOT}/src/base/platform.cpp ${ROOT}/src/base/safe_file.cpp
   ${ROOT}/src/base/text_format.cpp)
+# The verifier's entry: the check's command line over the list above.
+set(SKYHOP_CHECK_MAIN ${ROOT}/src/app/check_main.cpp)
+
+# The list as a static library target NAME, its headers under ROOT/src.
+function(skyhop_replay_core_library name)
+  add_library(${name} STATIC ${SKYHOP_CHECK_SOURCES})
+  target_include_directories(${name} PUBLIC ${ROOT}/src)
+endfunction()

@@ -39,5 +39,5 @@ add_custom_command(
 add_custom_target(datafiles ALL DEPENDS ${_data}/loading.dat ${_data}/data.dat ${_data}/sfx13.dat ${_chars}/.stamp)
 
 # F1 writes its pictures into screenshots/, which the game never creates itself.
-add_custom_target(game_folder ALL DEPENDS skyhop datafiles
+add_custom_target(game_folder ALL DEPENDS skyhop skyhop_check datafiles
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SKYHOP_GAME_DIR}/screenshots)

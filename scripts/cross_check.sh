@@ -1,21 +1,25 @@
 #!/bin/sh
-# Replays recorded on this machine must verify on an aarch64 machine, whose long double is not the
-# x87 format: the rules there compute in the software extended type. This builds the headless
-# check for aarch64 (static, from cross/), records a corpus of games with the native tools (the
-# bot's classic games, the same inputs under custom rules, games cut short), checks each file with
-# the native game and with the aarch64 build under qemu-user, and fails unless every report says
-# "match" and the two sets of reports are identical.
+# Replays recorded on this machine must verify on every processor: on aarch64, whose long double
+# is not the x87 format (the rules there compute in the software extended type), and on s390x,
+# which stores its numbers big-endian and so would catch a byte-order slip in a stored field. This
+# builds the verifier skyhop-check for both (static, from cross/), records a corpus of games with
+# the native tools (the bot's classic games, the same inputs under custom rules, games cut short),
+# checks each file with the native game (`skyhop -check`, one file a call) and the whole corpus in
+# one call with the native skyhop-check and with both builds under qemu-user, and fails unless
+# every report says "match" and all four outputs are the same bytes.
 #
-#   scripts/cross_check.sh [NATIVE_BUILD_DIR]     (default build; needs skyhop and the skr tools)
+#   scripts/cross_check.sh [NATIVE_BUILD_DIR]     (default build; needs skyhop, skyhop-check and the skr tools)
 set -eu
 cd "$(dirname "$0")/.."
 native=$(cd "${1:-build}" && pwd)
-out=build-aarch64
 JOBS=$(nproc 2>/dev/null || echo 2)
+out=build-aarch64  # the corpus and the reports live here
 
-cmake -S cross -B "$out" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
-  -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ >/dev/null
-cmake --build "$out" -j "$JOBS" >/dev/null
+for arch in aarch64 s390x; do
+  cmake -S cross -B "build-$arch" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$arch \
+    -DCMAKE_CXX_COMPILER=$arch-linux-gnu-g++ >/dev/null
+  cmake --build "build-$arch" -j "$JOBS" >/dev/null
+done
 
 corpus=$(pwd)/$out/corpus
 rm -rf "$corpus"
@@ -50,27 +54,41 @@ while [ "$seed" -le 150 ]; do
   rm -f "$script"
   seed=$((seed + 1))
 done
-files=$(ls "$corpus"/*.skr)
+cd "$corpus"  # the file lines name the files as given: short names, the same on every side
+files=$(ls ./*.skr | sed 's|^\./||')
 count=$(echo "$files" | wc -l)
 
+# The game, one file a call, and the file lines of the many-files form around its reports.
 for f in $files; do
-  echo "== $f"
-  "$native/game/skyhop" -check -all "$f" || echo "not loaded"
-  "$native/game/skyhop" -check -tiny "$f" || true
-done >"$out/reports-x86_64.txt"
-started=$(date +%s)
-# shellcheck disable=SC2086
-qemu-aarch64 "$out/skr-check" $files >"$out/reports-aarch64.txt"
-emulated=$(( $(date +%s) - started ))
+  printf '<skrcheck_file>%s</skrcheck_file>\n' "$f"
+  "$native/game/skyhop" -check -all "$f" || echo "skyhop -check: exit $? for $f"
+done >../reports-game.txt
+matches=0
+for f in $files; do
+  if "$native/game/skyhop" -check -tiny "$f" | grep -q "<result>match</result>"; then matches=$((matches + 1)); fi
+done
 
-matches=$(grep -c "<result>match</result>" "$out/reports-aarch64.txt" || true)
-if ! cmp -s "$out/reports-x86_64.txt" "$out/reports-aarch64.txt"; then
-  diff "$out/reports-x86_64.txt" "$out/reports-aarch64.txt" | head -40
-  echo "aarch64 reports differ from this machine's ($count replays)"
-  exit 1
-fi
+# shellcheck disable=SC2086
+"$native/game/skyhop-check" -all $files >../reports-x86_64.txt || echo "skyhop-check: exit $?" >>../reports-x86_64.txt
+summary=""
+for arch in aarch64 s390x; do
+  started=$(date +%s)
+  # shellcheck disable=SC2086
+  "qemu-$arch" "../../build-$arch/skyhop-check" -all $files >"../reports-$arch.txt" || echo "exit $?" >>"../reports-$arch.txt"
+  summary="$summary${summary:+, }$arch $(( $(date +%s) - started )) s"
+done
+
+failed=0
+for side in x86_64 aarch64 s390x; do
+  if ! cmp -s ../reports-game.txt "../reports-$side.txt"; then
+    diff ../reports-game.txt "../reports-$side.txt" | head -40
+    echo "skyhop-check on $side differs from skyhop -check ($count replays)"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
 if [ "$matches" -ne "$count" ]; then
   echo "only $matches of $count replays match"
   exit 1
 fi
-echo "aarch64: $count replays checked in ${emulated} s under qemu, every report identical to this machine's, every one a match"
+echo "skyhop-check: $count replays in one call, here and under qemu ($summary), every report identical to skyhop -check's, every one a match"

@@ -26,7 +26,7 @@ for target in replay_fuzz replay_fuzz_signed; do
     2>"build-fuzz/last-run-$target.txt" || { tail -50 "build-fuzz/last-run-$target.txt"; exit 1; }
 done
 
-echo "== replays recorded here checked by an aarch64 build under qemu-user"
+echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
 ./scripts/cross_check.sh build
 
 echo "== window tests under Xvfb"

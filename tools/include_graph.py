@@ -9,6 +9,13 @@ The layers, lowest first. A folder may include its own files and any folder belo
   ui       widgets (menus, scroller, popup, text entry) and the screens made only of them
   play     the play loop, replays, the check, the screens around a game
   app      the shell on top: entry, command line, start-up, main-menu loop
+A folder below one of these (play/replay_core) is a node of its own in the graph and takes its
+parent's layer.
+
+Headless code must build without the game library, X11 or a sound or picture library: the replay
+check's own folder (play/replay_core) and the verifier's entry (app/check_main.cpp). Following
+our includes from each of its files, file by file, no file reached may include such a library's
+header.
 Usage: include_graph.py [SRC_DIR]
 """
 import os
@@ -17,24 +24,64 @@ import sys
 
 LAYERS = ["game", "base", "media", "profile", "ui", "play", "app"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
+FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
+HEADLESS = ["play/replay_core/", "app/check_main.cpp"]
+# The headers of the game library, the windowing system and the sound and picture libraries.
+LIBRARY_HEADER = re.compile(r'^(allegro|alleggl|loadpng|X11/|GL/|vorbis/|ogg/|png\.h|zlib\.h|build_config\.h)')
+
+
+def layer(folder):
+    return folder.split("/")[0]
+
+
+def source_files(src):
+    for root, dirs, names in os.walk(src):
+        dirs.sort()
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp", ".cc")):
+                path = os.path.join(root, name)
+                yield os.path.relpath(path, src).replace(os.sep, "/")
 
 
 def edges(src):
     found = {}
-    for folder in sorted(os.listdir(src)):
-        path = os.path.join(src, folder)
-        if not os.path.isdir(path):
+    for rel in source_files(src):
+        folder = rel.rsplit("/", 1)[0] if "/" in rel else ""
+        if not folder:
             continue
-        for name in sorted(os.listdir(path)):
-            if not name.endswith((".h", ".cpp", ".cc")):
-                continue
-            with open(os.path.join(path, name), encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if m and m.group(1) != folder:
-                        found.setdefault((folder, m.group(1)), []).append(f"{folder}/{name}:{number}")
+        with open(os.path.join(src, rel), encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m and m.group(1) != folder:
+                    found.setdefault((folder, m.group(1)), []).append(f"{rel}:{number}")
     return found
+
+
+def headless_problems(src):
+    """Every chain of our includes from headless code to a file that includes a library header."""
+    includes = {}
+    for rel in source_files(src):
+        with open(os.path.join(src, rel), encoding="utf-8") as f:
+            includes[rel] = [m.group(1) for m in map(FILE_INCLUDE.match, f) if m]
+    roots = [rel for rel in includes if any(rel == h or rel.startswith(h) for h in HEADLESS)]
+    problems = []
+    for root in roots:
+        trail = {root: None}
+        queue = [root]
+        while queue:
+            current = queue.pop(0)
+            for name in includes[current]:
+                if LIBRARY_HEADER.match(name):
+                    chain, at = [], current
+                    while at:
+                        chain.append(at)
+                        at = trail[at]
+                    problems.append(f"headless {root} reaches <{name}>: " + " <- ".join(chain))
+                elif name in includes and name not in trail:
+                    trail[name] = current
+                    queue.append(name)
+    return roots, problems
 
 
 def find_cycle(graph):
@@ -65,13 +112,17 @@ def main():
     found = edges(src)
     graph = {}
     problems = []
-    for (a, b), places in sorted(found.items(), key=lambda e: (RANK.get(e[0][0], 99), e[0][1])):
+    for (a, b), places in sorted(found.items(), key=lambda e: (RANK.get(layer(e[0][0]), 99), e[0][0], e[0][1])):
         graph.setdefault(a, set()).add(b)
         print(f"{a:8} -> {b:8} ({len(places)} include{'s' if len(places) > 1 else ''})")
-        if a not in RANK or b not in RANK:
+        if layer(a) not in RANK or layer(b) not in RANK:
             problems.append(f"unknown folder in {a} -> {b}: {places[0]}")
-        elif RANK[b] > RANK[a]:
+        elif RANK[layer(b)] > RANK[layer(a)]:
             problems.append(f"upward include {a} -> {b}: " + ", ".join(places))
+    roots, headless = headless_problems(src)
+    problems += headless
+    print(f"headless: {len(roots)} files ({', '.join(HEADLESS)}) reach no game library, X11, sound or picture header"
+          if not headless else f"headless: {len(headless)} problems")
     cycle = find_cycle(graph)
     if cycle:
         problems.append("cycle: " + " -> ".join(cycle))

@@ -1,19 +1,10 @@
 // Launch modes by the number of arguments: none, one file (replay, else profile), or several
-// (only as a replay check).
+// (only as a replay check, of every file named).
 #include "app/command_line.h"
-
-#include <cstdio>
-#include <strings.h>
 
 #include "base/log.h"
 #include "base/platform.h"
 #include "profile/profile.h"
-
-namespace {
-
-bool is_option(const char *arg, const char *option) { return strcasecmp(arg, option) == 0; }
-
-}  // namespace
 
 bool profile_file_loads(const std::string &name) {
   controls scratch{};
@@ -28,7 +19,7 @@ command_line read_command_line(int argc, char **argv, profile_probe probe) {
   if (count == 1) {
     const std::string file = argv[1];
     log_msg("Loading %s", file.c_str());
-    if (replay *r = load_replay(file)) {
+    if (replay *r = load_replay(caller_path(file))) {
       cl.loaded.reset(r);
       cl.replay_name = file_name_without_folder(file);
       cl.mode = launch_mode::replay;
@@ -50,20 +41,8 @@ command_line read_command_line(int argc, char **argv, profile_probe probe) {
     return cl;
   }
 
-  bool check = false;
-  std::string file;
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    if (arg[0] != '-') file = arg;
-    else if (is_option(arg, "-check")) check = true;
-    else if (is_option(arg, "-jumps")) cl.report.jumps = true;
-    else if (is_option(arg, "-kombos")) cl.report.combos = true;
-    else if (is_option(arg, "-sd")) cl.report.samples = true;
-    else if (is_option(arg, "-keys")) cl.report.keys = true;
-    else if (is_option(arg, "-tiny")) cl.report.tiny = true;
-    else if (is_option(arg, "-all")) cl.report.jumps = cl.report.combos = cl.report.samples = cl.report.keys = true;
-  }
-  if (!check) {
+  cl.check = read_check_arguments(argc, argv);
+  if (!cl.check.check) {
     const std::string message = std::string("<") + argv[1] + ">\nis not a vaild option.";
     text_mode_message(message.c_str());
     log_msg("*** Erroneous option (%s)", argv[1]);
@@ -71,20 +50,9 @@ command_line read_command_line(int argc, char **argv, profile_probe probe) {
     cl.error_reported = true;
     return cl;
   }
-
-  replay *r = file.empty() ? nullptr : load_replay(file);
-  if (!r) {
-    const std::string line = check_error_line(file);
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-    cl.ok = false;
-    cl.error_reported = true;
-    return cl;
-  }
-  cl.loaded.reset(r);
-  cl.replay_name = file_name_without_folder(file);
   cl.mode = launch_mode::check;
   check_mode = 1;
-  log_msg("SKRCHECK activated, checking <%s>", cl.replay_name.c_str());
+  for (const std::string &file : cl.check.files)
+    log_msg("SKRCHECK activated, checking <%s>", file_name_without_folder(file).c_str());
   return cl;
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "play/check.h"
-#include "play/replay.h"
+#include "play/replay_core/check_command.h"
+#include "play/replay_core/replay.h"
 
 enum class launch_mode { plain, replay, profile, check };
 
@@ -13,18 +13,19 @@ struct command_line {
   bool ok = true;               // false: start-up fails (exit code 1)
   bool error_reported = false;  // the failure already told the user
   launch_mode mode = launch_mode::plain;
-  replay_ptr loaded;            // replay and check modes
+  replay_ptr loaded;            // replay mode
   std::string replay_name;      // the replay's file name without its folder
   std::string profile_name;     // profile mode
-  report_options report;
+  check_arguments check;        // check mode: the files to check and the report switches
 };
 
 // True when a profile of this name loads from the profiles folder.
 using profile_probe = bool (*)(const std::string &name);
 
-// Decides the launch mode, loading the replay it names. Failures show their own message (a box, or
-// the check's error line on standard output) and come back with ok false and error_reported set.
-// A check run sets check_mode.
+// Decides the launch mode, loading the replay it names. A replay or profile named by a relative
+// path is looked for in the caller's folder first (caller_path). Failures show their own message
+// box and come back with ok false and error_reported set. A check run sets check_mode and loads
+// nothing: its files are checked one after another by run_check.
 command_line read_command_line(int argc, char **argv, profile_probe probe);
 
 // The probe the game uses: the profile loads from the profiles folder (into scratch key bindings,

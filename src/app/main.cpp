@@ -41,6 +41,8 @@ int main(int argc, char **argv) {
   // A check reads no picture, so it never opens the PNG library.
   const bool png = check || register_png();
 
+  // Names on the command line are the caller's, so the folder it was started in is kept first.
+  remember_start_folder();
   const std::string folder = game_data_folder();
   if (!folder.empty() && chdir(folder.c_str()) != 0) return 1;
 

@@ -21,7 +21,7 @@
 #include "media/data_index.h"
 #include "media/sound.h"
 #include "play/after_game.h"
-#include "play/check_run.h"
+#include "play/replay_core/check_command.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
 #include "play/play_loop.h"
@@ -156,15 +156,14 @@ int run_after_game_menu() {
   return after_game_menu(a);
 }
 
-// The check run ends here: the report is its only output, and the shutdown, which would save
-// files, does not run.
-void check_current_replay() {
+// The check run ends here: the reports are its only output, and the shutdown, which would save
+// files, does not run. Returns the process's exit code.
+int check_named_replays() {
   log_msg("Running replay.");
-  const std::string report = check_replay(*shell.current_replay, shell.report);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  const int code = run_check(shell.check, stdout, caller_path);
   allegro_exit();
   shell.library_down = true;
+  return code;
 }
 
 // New games while the after-game menu asks to play again.
@@ -326,14 +325,9 @@ int run_game(int argc, char **argv) {
   }
   follow_volume_settings();
 
-  if (!check_mode) prepare_main_menu();
-  if (shell.current_replay) {
-    if (check_mode) {
-      check_current_replay();
-      return 0;
-    }
-    watch_current_replay();
-  }
+  if (check_mode) return check_named_replays();
+  prepare_main_menu();
+  if (shell.current_replay) watch_current_replay();
 
   menu_music_start();
   log_msg("\nMOJE MENU LOOP");

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <allegro.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -11,8 +11,8 @@
 #include "base/controls.h"
 #include "game/game_state.h"
 #include "media/character.h"
-#include "play/check.h"
-#include "play/replay.h"
+#include "play/replay_core/check_command.h"
+#include "play/replay_core/replay.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
 #include "ui/title_screen.h"
@@ -25,7 +25,7 @@ struct game_shell {
   controls game_controls{};
   replay_ptr current_replay;  // named on the command line or chosen in the replay browser
   std::string replay_name;    // its file name without the folder
-  report_options report;  // the replay check's report switches
+  check_arguments check;   // the replay check's files and report switches
   std::unique_ptr<menu_tree> menus;  // every menu table and the option values they change
   menu_style style;        // the look and keys every menu shares
   title_screen title;      // the picture behind the main menu

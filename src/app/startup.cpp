@@ -131,7 +131,7 @@ bool init_game(int argc, char **argv) {
   }
   shell.current_replay = std::move(cl.loaded);
   shell.replay_name = cl.replay_name;
-  shell.report = cl.report;
+  shell.check = std::move(cl.check);
 
   if (!hiscore_tables_create(hiscore_tables)) return false;
 

@@ -1,5 +1,6 @@
 #include "base/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -61,6 +62,26 @@ std::string game_data_folder() {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   });
+}
+
+namespace {
+std::string start_folder;
+}  // namespace
+
+void remember_start_folder() {
+  std::string path(256, '\0');
+  while (!getcwd(path.data(), path.size())) {
+    if (errno != ERANGE) return;
+    path.resize(path.size() * 2);
+  }
+  start_folder.assign(path.c_str());
+  if (start_folder.empty() || start_folder.back() != '/') start_folder += '/';
+}
+
+std::string caller_path(const std::string &name) {
+  if (name.empty() || name[0] == '/' || start_folder.empty()) return name;
+  const std::string path = start_folder + name;
+  return access(path.c_str(), F_OK) == 0 ? path : name;
 }
 
 int64_t perf_counter() {

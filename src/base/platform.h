@@ -21,6 +21,13 @@ std::string executable_folder();
 std::string data_folder_for(const std::string &executable_folder, bool (*is_folder)(const std::string &path));
 // The same for the running program.
 std::string game_data_folder();
+// Remembers the working directory the program was started in; called once, before the game
+// settles in its own folder.
+void remember_start_folder();
+// A file named on the command line is the caller's: a relative name becomes the path to it from
+// the remembered start folder when something of that name exists there; otherwise, and for
+// absolute and empty names, the name stands as given (read from the game's folder).
+std::string caller_path(const std::string &name);
 
 // A monotonic high-resolution counter and its ticks per second.
 int64_t perf_counter();

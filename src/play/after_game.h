@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/controls.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_save.h"
 #include "ui/menu.h"
 #include "ui/popup.h"

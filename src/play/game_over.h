@@ -11,7 +11,7 @@
 
 #include "base/controls.h"
 #include "game/game_state.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "profile/game_outcome.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"

@@ -8,7 +8,7 @@
 #include "game/new_game.h"
 #include "play/game_over.h"
 #include "play/play_screen.h"
-#include "play/replay_game.h"
+#include "play/replay_core/replay_game.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
 

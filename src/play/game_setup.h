@@ -8,8 +8,8 @@
 
 #include "base/controls.h"
 #include "media/character.h"
-#include "play/play_session.h"
-#include "play/replay.h"
+#include "play/replay_core/play_session.h"
+#include "play/replay_core/replay.h"
 
 struct profile;
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/controls.h"
-#include "play/play_session.h"
-#include "play/replay.h"
+#include "play/replay_core/play_session.h"
+#include "play/replay_core/replay.h"
 #include "ui/screen.h"
 
 struct BITMAP;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "play/play_view.h"
+#include "play/replay_core/play_view.h"
 
 struct BITMAP;
 struct DATAFILE;

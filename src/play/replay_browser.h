@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/controls.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_list.h"
 #include "ui/popup.h"
 #include "ui/screen.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 
 namespace {
 

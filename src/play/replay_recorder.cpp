@@ -7,8 +7,8 @@
 
 #include "game/new_game.h"
 #include "game/random.h"
-#include "play/play_session.h"
-#include "play/replay_game.h"
+#include "play/replay_core/play_session.h"
+#include "play/replay_core/replay_game.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "profile/hiscore.h"
 
+#include <allegro.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>

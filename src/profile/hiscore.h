@@ -2,8 +2,6 @@
 // skyhop.cfg after the settings record, every row guarded by its own check value.
 #pragma once
 
-#include <allegro.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,6 +28,10 @@ struct hiscore_table {
   char title[HISCORE_NAME_SIZE];
   std::array<hiscore_entry, HISCORE_ROWS> rows;  // descending by score after every insertion
 };
+
+// The game library's file, read and written by hiscore.cpp alone: the tables' types stay free of
+// the library for the replay check, which reports the values a game would enter.
+struct PACKFILE;
 
 using hiscore_table_ptr = std::unique_ptr<hiscore_table>;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -106,6 +107,34 @@ TEST(Install, TheGameFolderTheIconAndADesktopEntryThatStartsIt) {
   EXPECT_EQ(check.exit_code, 0) << check.err;
   EXPECT_NE(check.out.find("skrcheck_results"), std::string::npos) << check.out;
   EXPECT_NE(read_file((game / "log.txt").string()).find("Skyhop v1.4 - log file"), std::string::npos);
+
+  // The verifier beside the link: a program of its own that loads no game, X11 or sound library
+  // (statically linked, or the C and C++ runtimes at most) and reads a relative name from the
+  // folder it starts in, with the game's report.
+  const fs::path verifier = prefix.path / "bin/skyhop-check";
+  ASSERT_TRUE(fs::is_regular_file(verifier));
+  EXPECT_FALSE(fs::is_symlink(verifier));
+  EXPECT_EQ(access(verifier.c_str(), X_OK), 0);
+  const RunResult ldd = run_program("/usr/bin/ldd", {verifier.string()}, "/");
+  if (ldd.out.find("not a dynamic executable") == std::string::npos &&
+      ldd.err.find("not a dynamic executable") == std::string::npos) {
+    ASSERT_EQ(ldd.exit_code, 0) << ldd.err;
+    std::istringstream lines(ldd.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string library;
+      words >> library;
+      // The C library and its parts, the C++ runtime, and the sanitizers' runtimes in their build.
+      bool runtime = library.find("ld-linux") != std::string::npos;
+      for (const char *prefix : {"linux-vdso", "libc.so", "libm.so", "libdl.so", "libpthread.so", "librt.so",
+                                 "libstdc++", "libgcc_s", "libasan", "libubsan"})
+        runtime = runtime || library.rfind(prefix, 0) == 0;
+      EXPECT_TRUE(runtime) << "skyhop-check loads " << line;
+    }
+  }
+  const RunResult relative = run_program(verifier.string(), {"game.skr"}, prefix.path.parent_path().string());
+  EXPECT_EQ(relative.exit_code, 0) << relative.out << relative.err;
+  EXPECT_EQ(relative.out, check.out);
 
   // A reinstall over a played folder replaces the game's own files and nothing of the player's.
   fs::create_directories(game / "profiles/Ola/replays");

@@ -13,8 +13,8 @@
 #include "game/new_game.h"
 #include "game/state_hash.h"
 #include "play/play_screen.h"
-#include "play/play_session.h"
-#include "play/replay_game.h"
+#include "play/replay_core/play_session.h"
+#include "play/replay_core/replay_game.h"
 #include "support/game_datafile.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_browser.h"
 #include "support/game_datafile.h"
 #include "support/replay_files.h"

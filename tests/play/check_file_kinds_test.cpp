@@ -12,8 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "play/check.h"
-#include "play/replay.h"
+#include "play/replay_core/check.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_recorder.h"
 #include "support/game_run.h"
 

@@ -8,8 +8,8 @@
 
 #include "game/bot.h"
 #include "game/game_state.h"
-#include "play/check_run.h"
-#include "play/replay_game.h"
+#include "play/replay_core/check_run.h"
+#include "play/replay_core/replay_game.h"
 #include "play/replay_recorder.h"
 
 namespace {

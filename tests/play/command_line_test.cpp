@@ -1,6 +1,7 @@
 // The command line's launch modes and failures, in-process and through the built game.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +10,8 @@
 #include "app/command_line.h"
 #include "base/log.h"
 #include "game/game_state.h"
-#include "play/check_run.h"
+#include "play/replay_core/check_command.h"
+#include "play/replay_core/check_run.h"
 #include "profile/profile.h"
 #include "play/replay_recorder.h"
 #include "support/game_run.h"
@@ -127,12 +129,6 @@ TEST_F(CommandLine, FailuresAndTheirTexts) {
        "*** Erroneous option (-jumps)\n"},
       {"two files without -check", {replay_file, replay_file}, "", "<" + replay_file + ">\nis not a vaild option.\n",
        "*** Erroneous option (" + replay_file + ")\n"},
-      {"a check of a missing file", {"-check", "dir/missing.skr"},
-       "<skrcheck_results status=\"error\">missing.skr</skrcheck_results>\n", "", ""},
-      {"a check without a file", {"-check", "-all"}, "<skrcheck_results status=\"error\"></skrcheck_results>\n", "",
-       ""},
-      {"a check of a file whose name needs escaping", {"-check", "x/a<b>&'.skr"},
-       "<skrcheck_results status=\"error\">a&lt;b&gt;&amp;&apos;.skr</skrcheck_results>\n", "", ""},
   };
   for (const auto &c : cases) {
     log_start();
@@ -147,20 +143,53 @@ TEST_F(CommandLine, FailuresAndTheirTexts) {
   }
 }
 
+// A check's command line loads nothing: its run checks the files one after another, and one that
+// does not load gives the error line and exit code 1.
+TEST_F(CommandLine, CheckOfFilesThatDoNotLoad) {
+  struct case_t {
+    const char *what;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const case_t cases[] = {
+      {"a missing file", {"-check", "dir/missing.skr"},
+       "<skrcheck_results status=\"error\">missing.skr</skrcheck_results>\n"},
+      {"no file", {"-check", "-all"}, "<skrcheck_results status=\"error\"></skrcheck_results>\n"},
+      {"a file whose name needs escaping", {"-check", "x/a<b>&'.skr"},
+       "<skrcheck_results status=\"error\">a&lt;b&gt;&amp;&apos;.skr</skrcheck_results>\n"},
+  };
+  for (const auto &c : cases) {
+    outcome o = run(c.args);
+    ASSERT_TRUE(o.cl.ok) << c.what;
+    EXPECT_EQ(o.cl.mode, launch_mode::check) << c.what;
+    EXPECT_EQ(o.out, "") << c.what;
+    FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(run_check(o.cl.check, out), 1) << c.what;
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    EXPECT_EQ(text, c.out) << c.what;
+  }
+}
+
 TEST_F(CommandLine, CheckOptionsInAnyOrderAndCase) {
   const std::string first = write_replay(dir_, "first.skr", 1);
   const std::string second = write_replay(dir_, "second.skr", 2);
   struct case_t {
     std::vector<std::string> args;
     report_options expected;
-    std::string file;
+    std::vector<std::string> files;
+    bool names = false;
   };
   const case_t cases[] = {
-      {{"-check", first}, {}, "first.skr"},
-      {{"-CHECK", "-ALL", first}, {true, true, true, true, false}, "first.skr"},
-      {{first, "-Tiny", "-check", "-unknown"}, {.tiny = true}, "first.skr"},
-      {{"-check", "-jumps", "-kombos", first, second}, {.jumps = true, .combos = true}, "second.skr"},
-      {{"-sd", "-keys", "-check", first}, {.samples = true, .keys = true}, "first.skr"},
+      {{"-check", first}, {}, {first}},
+      {{"-CHECK", "-ALL", first}, {true, true, true, true, false}, {first}},
+      {{first, "-Tiny", "-check", "-unknown"}, {.tiny = true}, {first}},
+      // Every file is checked, in the order given.
+      {{"-check", "-jumps", second, "-kombos", first}, {.jumps = true, .combos = true}, {second, first}},
+      {{"-sd", "-keys", "-check", "-Names", first}, {.samples = true, .keys = true}, {first}, true},
   };
   for (const auto &c : cases) {
     check_mode = 0;
@@ -168,8 +197,10 @@ TEST_F(CommandLine, CheckOptionsInAnyOrderAndCase) {
     ASSERT_TRUE(o.cl.ok);
     EXPECT_EQ(o.cl.mode, launch_mode::check);
     EXPECT_EQ(check_mode, 1);
-    EXPECT_EQ(o.cl.replay_name, c.file);
-    const report_options &r = o.cl.report;
+    EXPECT_EQ(o.cl.check.files, c.files);
+    EXPECT_EQ(o.cl.check.names, c.names);
+    EXPECT_FALSE(o.cl.loaded) << "a check loads its files as it comes to them";
+    const report_options &r = o.cl.check.report;
     EXPECT_EQ(r.jumps, c.expected.jumps);
     EXPECT_EQ(r.combos, c.expected.combos);
     EXPECT_EQ(r.samples, c.expected.samples);

@@ -18,7 +18,7 @@
 #include "base/log.h"
 #include "base/timing.h"
 #include "game/bot.h"
-#include "play/check_run.h"
+#include "play/replay_core/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
 #include "play/play_loop.h"

@@ -7,8 +7,8 @@
 
 #include "game/bot.h"
 #include "game/new_game.h"
-#include "play/check.h"
-#include "play/play_session.h"
+#include "play/replay_core/check.h"
+#include "play/replay_core/play_session.h"
 #include "play/replay_recorder.h"
 #include "profile/profile.h"
 

@@ -15,7 +15,7 @@
 #include "base/frame_driver.h"
 #include "base/timing.h"
 #include "game/input_flags.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_browser.h"
 #include "support/game_datafile.h"
 #include "support/replay_files.h"

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_list.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_save.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"

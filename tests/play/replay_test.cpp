@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "play/replay.h"
-#include "play/replay_game.h"
+#include "play/replay_core/replay.h"
+#include "play/replay_core/replay_game.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "play/check_run.h"
+#include "play/replay_core/check_run.h"
 #include "play/replay_recorder.h"
 #include "support/game_run.h"
 

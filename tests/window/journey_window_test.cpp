@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "base/config.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "profile/hiscore.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"

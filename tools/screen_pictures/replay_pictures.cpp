@@ -9,7 +9,7 @@
 #include "media/data_index.h"
 #include "play/after_game.h"
 #include "play/game_over_draw.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_browser.h"
 #include "screen_pictures.h"
 

@@ -17,7 +17,7 @@
 
 #include "base/log.h"
 #include "game/random.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 #include "play/replay_recorder.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "base/le_bytes.h"
 #include "base/log.h"
 #include "base/safe_file.h"
-#include "play/replay.h"
-#include "play/replay_game.h"
+#include "play/replay_core/replay.h"
+#include "play/replay_core/replay_game.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The replay check's result record and the XML report.
-#include "play/check.h"
+#include "play/replay_core/check.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "base/text_format.h"
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors) {
   if (int32_t(record.combos.size()) < CHECK_LIST_LIMIT) record.combos.push_back({start, end, floors});
@@ -227,8 +227,7 @@ std::string build_check_report(const check_record &record, const report_options 
 
 // A caller reads the error line as one line, so the breaks a file name may hold are written as
 // character references; an XML reader still gets the name back as it was.
-std::string check_error_line(const std::string &file_name) {
-  const std::string name = file_name_without_folder(file_name);
+static std::string one_line_name(const std::string &name) {
   std::string shown;
   for (const char c : xml_escape(name.c_str(), name.size())) {
     if (c == '\n') shown += "&#10;";
@@ -236,5 +235,14 @@ std::string check_error_line(const std::string &file_name) {
     else if (c == '\t') shown += "&#9;";
     else shown += c;
   }
-  return "<skrcheck_results status=\"error\">" + shown + "</skrcheck_results>\n";
+  return shown;
+}
+
+std::string check_error_line(const std::string &file_name) {
+  return "<skrcheck_results status=\"error\">" + one_line_name(file_name_without_folder(file_name)) +
+         "</skrcheck_results>\n";
+}
+
+std::string check_file_line(const std::string &file_name) {
+  return "<skrcheck_file>" + one_line_name(file_name) + "</skrcheck_file>\n";
 }

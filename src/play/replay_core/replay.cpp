@@ -1,5 +1,5 @@
 // The replay record, the replay step (recording and playback) and the timing samples.
-#include "play/replay.h"
+#include "play/replay_core/replay.h"
 
 #include <algorithm>
 #include <cstring>

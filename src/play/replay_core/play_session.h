@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "game/game_state.h"
-#include "play/play_view.h"
-#include "play/replay.h"
-#include "play/replay_game.h"
+#include "play/replay_core/play_view.h"
+#include "play/replay_core/replay.h"
+#include "play/replay_core/replay_game.h"
 
 struct check_record;
 struct profile;

@@ -1,4 +1,4 @@
-#include "play/replay_game.h"
+#include "play/replay_core/replay_game.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "game/game_state.h"
-#include "play/check.h"
-#include "play/replay.h"
+#include "play/replay_core/check.h"
+#include "play/replay_core/replay.h"
 
 // The replay step's state for one game: the record, whether it records or plays back, and the
 // position in its stream.

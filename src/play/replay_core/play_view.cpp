@@ -1,4 +1,4 @@
-#include "play/play_view.h"
+#include "play/replay_core/play_view.h"
 
 #include <cmath>
 

@@ -59,6 +59,11 @@ std::string build_check_report(const check_record &record, const report_options 
 // line stays one line.
 std::string check_error_line(const std::string &file_name);
 
+// The line before each file's report when one call checks several files: the name as given
+// (folder included), escaped as in the error line, in an element no report uses, so a reader of
+// the stream tells the files apart and never takes the line for a report.
+std::string check_file_line(const std::string &file_name);
+
 // `text` (up to `max_size` bytes or its terminator) as XML character data: & < > " ' escaped,
 // bytes that cannot stand in an XML 1.0 document (controls, broken UTF-8) dropped.
 std::string xml_escape(const char *text, std::size_t max_size);

@@ -1,7 +1,7 @@
-#include "play/play_session.h"
+#include "play/replay_core/play_session.h"
 
 #include "game/tick.h"
-#include "play/check.h"
+#include "play/replay_core/check.h"
 #include "profile/game_outcome.h"
 
 void deliver_tick_events(const tick_events &ev, const play_event_sink &sink) {

@@ -1,0 +1,57 @@
+#include "play/replay_core/check_command.h"
+
+#include <strings.h>
+
+#include "play/replay_core/check_run.h"
+#include "play/replay_core/replay.h"
+
+namespace {
+
+bool is_option(const char *arg, const char *option) { return strcasecmp(arg, option) == 0; }
+
+bool write_all(std::FILE *out, const std::string &text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fflush(out) == 0 && written;
+}
+
+}  // namespace
+
+check_arguments read_check_arguments(int argc, const char *const *argv) {
+  check_arguments a;
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg[0] != '-') a.files.emplace_back(arg);
+    else if (is_option(arg, "-check")) a.check = true;
+    else if (is_option(arg, "-jumps")) a.report.jumps = true;
+    else if (is_option(arg, "-kombos")) a.report.combos = true;
+    else if (is_option(arg, "-sd")) a.report.samples = true;
+    else if (is_option(arg, "-keys")) a.report.keys = true;
+    else if (is_option(arg, "-tiny")) a.report.tiny = true;
+    else if (is_option(arg, "-all")) a.report.jumps = a.report.combos = a.report.samples = a.report.keys = true;
+    else if (is_option(arg, "-names")) a.names = true;
+  }
+  return a;
+}
+
+int run_check(const check_arguments &args, std::FILE *out, check_path_finder find) {
+  static const std::vector<std::string> no_file{std::string()};
+  const std::vector<std::string> &files = args.files.empty() ? no_file : args.files;
+  const bool named = args.names || files.size() > 1;
+  int code = 0;
+  for (const std::string &file : files) {
+    std::string text = named ? check_file_line(file) : std::string();
+    replay_ptr r(file.empty() ? nullptr : load_replay(find ? find(file) : file));
+    if (r) {
+      text += check_replay(*r, args.report);
+    } else {
+      text += check_error_line(file);
+      code = 1;
+    }
+    if (!write_all(out, text)) {
+      const std::string line = check_error_line(file);
+      std::fputs(line.c_str(), stderr);
+      return 1;
+    }
+  }
+  return code;
+}
