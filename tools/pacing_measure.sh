@@ -45,14 +45,27 @@ wait_log() {
     [ "$(log_count "$line")" -ge "$n" ] && return 0
     sleep 0.1
   done
-  echo "timed out waiting for: $line" >&2
+  echo "timed out waiting for: $line; the log ends:" >&2
+  tail -8 "$WORK/log.txt" >&2
   return 1
 }
-key() { xdotool key --delay 60 "$@"; sleep 0.2; }
+# Each key is held long enough for the game, which looks at the keys once a tick, to see it.
+key() {
+  local k
+  for k in "$@"; do
+    xdotool keydown "$k"
+    sleep 0.12
+    xdotool keyup "$k"
+    sleep 0.15
+  done
+}
 
 (cd "$WORK" && SKYHOP_SCALE=1 exec ./skyhop >/dev/null 2>"$WORK/stderr.txt") &
 GAME_PID=$!
 wait_log "MOJE MENU LOOP" || exit 1
+# Without a window manager nothing gives the window the keyboard focus.
+WINDOW=$(xdotool search --name "^Skyhop v" | head -1)
+xdotool windowfocus --sync "$WINDOW"
 sleep 1
 # The first start asks for a profile name, then welcomes the player.
 xdotool type --delay 80 Pacer
@@ -96,15 +109,14 @@ key Up Return
 sleep 0.5
 key Return
 wait_log " play started" || exit 1
-# A scripted player: right and left with jumps, so the shaft moves.
+# A scripted player running to and fro on the ground floor: the shaft stands still until the
+# player climbs, so the game goes on for the whole measurement.
 (
   end=$((SECONDS + SECONDS_EACH + 1))
   while [ $SECONDS -lt $end ]; do
     for k in Right Left; do
-      xdotool keydown "$k" keydown space
-      sleep 0.4
-      xdotool keyup space
-      sleep 0.3
+      xdotool keydown "$k"
+      sleep 0.7
       xdotool keyup "$k"
     done
   done
@@ -113,7 +125,11 @@ KEYS_PID=$!
 measure "a game, played"
 wait "$KEYS_PID"
 KEYS_PID=
-if [ "$(log_count " play ended")" -ge 1 ]; then echo "the game ended while it was measured" >&2; fi
+if [ "$(log_count " play ended")" -ge 1 ]; then
+  echo "the game ended while it was measured" >&2
+  tail -20 "$WORK/log.txt" >&2
+  exit 1
+fi
 
 key p
 wait_log "  game paused with pause key" || exit 1
@@ -121,20 +137,31 @@ sleep 0.5
 measure "the P pause"
 key a
 wait_log " gra unpaused" || exit 1
-# Standing still, the shaft takes the player; the panel, then the after-game menu.
+# Running from wall to wall and jumping all the time climbs: the shaft starts moving and soon
+# takes the player. The panel, then the after-game menu.
+xdotool keydown space
+for _ in $(seq 40); do
+  [ "$(log_count " play ended")" -ge 1 ] && break
+  for k in Right Left; do
+    xdotool keydown "$k"
+    sleep 1.5
+    xdotool keyup "$k"
+  done
+done
+xdotool keyup space
 wait_log " play ended" || exit 1
 sleep 4
 key Return
 wait_log " replay_menu launched" || exit 1
-sleep 1
+sleep 2
 key Down Return
 wait_log "  view replay selected" || exit 1
 measure "a watched replay"
 wait_log "  replay ended after death" 1 || exit 1
 sleep 4
+# The replay's panel, then "Powtorka" again.
 key Return
-wait_log " replay_menu launched" 2 || exit 1
-sleep 1
+sleep 2
 key Return
 wait_log "  view replay selected" 2 || exit 1
 sleep 1
