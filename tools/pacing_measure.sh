@@ -139,16 +139,17 @@ key a
 wait_log " gra unpaused" || exit 1
 # Running from wall to wall and jumping all the time climbs: the shaft starts moving and soon
 # takes the player. The panel, then the after-game menu.
+# Every key is let go as soon as the game has ended, so none of them closes the panel.
 xdotool keydown space
-for _ in $(seq 40); do
+for i in $(seq 400); do
   [ "$(log_count " play ended")" -ge 1 ] && break
-  for k in Right Left; do
-    xdotool keydown "$k"
-    sleep 1.5
-    xdotool keyup "$k"
-  done
+  case $((i % 30)) in
+    0) xdotool keyup Left keydown Right ;;
+    15) xdotool keyup Right keydown Left ;;
+  esac
+  sleep 0.1
 done
-xdotool keyup space
+xdotool keyup space keyup Left keyup Right
 wait_log " play ended" || exit 1
 sleep 4
 key Return
