@@ -181,5 +181,7 @@ echo "|---|---|---|"
 printf '%s\n' "${RESULTS[@]}"
 echo
 echo "Timing samples of the live game (qpc and tme per sample):"
-(cd "$WORK" && ./skyhop -check -all profiles/Pacer/replays/last_game.skr 2>/dev/null) |
-  grep -o 'qpc="[0-9.]*" tme="[0-9.]*"' | sort | uniq -c
+SAMPLES=$( (cd "$WORK" && ./skyhop -check -all profiles/Pacer/replays/last_game.skr 2>/dev/null) |
+  grep -o 'qpc="[0-9.]*" tme="[0-9.]*"' | sort | uniq -c)
+# A sample is taken after 1000 ticks of a moving shaft without a pause; a short game has none.
+echo "${SAMPLES:-none: the scripted game did not last 20 s with the shaft moving}"
