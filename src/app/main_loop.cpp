@@ -149,7 +149,8 @@ int run_after_game_menu() {
   a.save.last_game = shell.current_replay.get();
   a.current_replay = &shell.current_replay;
   if (!message_band_text.empty()) {
-    a.draw_band = [](BITMAP *) { draw_message_band(0, message_band_view()); };
+    a.draw_band = [](BITMAP *b) { draw_message_band(b, 0, message_band_view()); };
+    a.step_band = [] { message_band_step(message_band_view()); };
   }
   a.watch_last_game = watch_last_game;
   a.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };

@@ -54,7 +54,7 @@ extern int loader_bar_steps;
 struct loading_hold_clock {
   int (*now)() = nullptr;            // ticks since the timers started
   bool (*key_pressed)() = nullptr;   // a key is waiting in the buffer
-  void (*rest)() = nullptr;          // gives the processor away about a millisecond
+  void (*rest)() = nullptr;          // sleeps until the next tick
 };
 // Returns the number of bar steps drawn.
 int hold_loading_screen(const loading_hold_clock &clock);

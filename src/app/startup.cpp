@@ -16,6 +16,7 @@
 #include "base/config.h"
 #include "base/data_password.h"
 #include "base/display.h"
+#include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
 #include "base/platform.h"
@@ -55,7 +56,7 @@ void failure(const char *log_line, const char *message) {
 
 int real_ticks() { return ticks.load(); }
 bool real_key_pressed() { return keypressed() != 0; }
-void real_rest() { rest(1); }
+void real_rest() { await_tick(); }
 
 // Steps 25-28: the profile folder, the list, the last profile or "guest".
 bool start_profile() {

@@ -21,9 +21,8 @@ void real_sample(void *, controls &c, int joystick_only, tick_keys &keys) {
   read_controls(c, joystick_only);
 }
 
-void real_yield(void *) { rest(0); }
-
-void real_rest(void *, int ms) { rest(unsigned(ms)); }
+// The tick callback notifies `ticks` (a futex on Linux), so the wait ends with the tick.
+void real_wait(int seen) { ticks.wait(seen); }
 
 void real_present(void *, BITMAP *picture) { show_picture(picture); }
 
@@ -44,21 +43,18 @@ tick_keys sample_input(controls &c, int joystick_only) {
   return keys;
 }
 
-void yield_frame() {
+namespace {
+
+void wait_past(int seen) {
   if (current.yield)
     current.yield(current.user);
   else
-    real_yield(nullptr);
+    real_wait(seen);
 }
 
-void rest_frame(int ms) {
-  if (current.rest)
-    current.rest(current.user, ms);
-  else if (current.yield)
-    current.yield(current.user);
-  else
-    real_rest(nullptr, ms);
-}
+}  // namespace
+
+void await_tick() { wait_past(ticks.load()); }
 
 void present(BITMAP *picture) {
   if (current.present)
@@ -70,5 +66,11 @@ void present(BITMAP *picture) {
 void begin_frame() { ticks = 0; }
 
 void wait_tick() {
-  while (ticks.load() <= 0) yield_frame();
+  // The value looked at is the one waited past, so a tick between the look and the wait counts.
+  for (int seen = ticks.load(); seen <= 0; seen = ticks.load()) wait_past(seen);
+}
+
+void next_tick() {
+  begin_frame();
+  wait_tick();
 }

@@ -1,7 +1,8 @@
 // Where every loop of the game gets a tick's input, how it waits for the next tick and where its
 // pictures go. The game runs on the real keyboard, joystick, 50 Hz timer and screen; a headless
 // test installs a scripted driver, so any screen or the play loop runs without a display, a
-// keyboard or a clock. An outer loop is:
+// keyboard or a clock. Every loop waits in one place, await_tick(), which sleeps until the timer's
+// next tick; nothing spins. An outer loop is:
 //
 //   for (;;) {
 //     begin_frame();
@@ -35,14 +36,12 @@ struct tick_keys {
 struct frame_driver {
   // Samples this tick: refills c.input_flags as read_controls(c, joystick_only) does, and keys.
   void (*sample)(void *user, controls &c, int joystick_only, tick_keys &keys) = nullptr;
-  // Gives the processor away once while a loop waits for `ticks` to move; a script advances it.
+  // Waits once for `ticks` to move: the real one sleeps until the timer's next tick, a script
+  // advances its clock.
   void (*yield)(void *user) = nullptr;
   // Shows a finished 640x480 picture.
   void (*present)(void *user, BITMAP *picture) = nullptr;
-  // Gives the processor away for about ms milliseconds while a dialog polls the input (the
-  // pauses look every 2 or 10 ms). Empty in a scripted driver that has a yield: the yield.
-  void (*rest)(void *user, int ms) = nullptr;
-  void *user = nullptr;  // passed to the four
+  void *user = nullptr;  // passed to the three
 };
 
 // Replaces the driver until restore_frame_driver(); the record is copied.
@@ -52,14 +51,18 @@ void restore_frame_driver();
 
 // This tick's input through the driver: c.input_flags refilled, the raw keys returned.
 tick_keys sample_input(controls &c, int joystick_only = 0);
-// Gives the processor away once (the library's zero-length rest).
-void yield_frame();
-// Gives the processor away for about ms milliseconds between two looks at the input.
-void rest_frame(int ms);
+// The one place a loop waits: sleeps until the timer's next tick (`ticks` moves from the value it
+// had at the call), without touching `ticks`. A tick that came between the caller's look at
+// `ticks` and this call is not waited for again.
+void await_tick();
 // Puts the picture on the screen: one copy at (0, 0), enlarged in a window on a large desktop.
 void present(BITMAP *picture);
 
 // Pacing for loops with one frame per tick at most: begin_frame() sets `ticks` to 0 at a frame's
-// start; wait_tick() yields until it is above 0, so a frame lasts at least one tick.
+// start; wait_tick() sleeps until it is above 0, so a frame lasts at least one tick. Ticks missed
+// while a frame took longer are dropped by the next begin_frame().
 void begin_frame();
 void wait_tick();
+// One whole tick from now: begin_frame() and wait_tick(). For loops that only poll the input
+// (a held key waited for), so they look 50 times a second at most.
+void next_tick();

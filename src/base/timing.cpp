@@ -8,7 +8,11 @@ std::atomic<int> sim_counter{0};
 std::atomic<int> has_focus{1};
 int last_focus = 1;
 
-void tick_callback() { ticks.fetch_add(1, std::memory_order_relaxed); }
+// Wakes the main thread sleeping in await_tick().
+void tick_callback() {
+  ticks.fetch_add(1, std::memory_order_relaxed);
+  ticks.notify_all();
+}
 END_OF_FUNCTION(tick_callback)
 
 void statistics_callback() {

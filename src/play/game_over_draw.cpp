@@ -38,15 +38,19 @@ void draw_game_over_panel(BITMAP *bmp, DATAFILE *data, BITMAP *panel, int y,
   }
 }
 
-void draw_message_band(int y, const band_scroller &band) {
+void message_band_step(const band_scroller &band) {
   band.step(band.scroller, -2);
+  if (band.run_out(band.scroller)) band.restart(band.scroller);
+}
+
+void draw_message_band(BITMAP *bitmap, int y, const band_scroller &band) {
   // Three translucent layers, so the band is darkest at its top.
   set_trans_blender(0, 0, 0, 110);
   drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
-  rectfill(back_buffer, 0, y, 639, y + 20, 100);
-  rectfill(back_buffer, 0, y, 639, y + 18, 100);
-  rectfill(back_buffer, 0, y, 639, y + 16, 100);
+  rectfill(bitmap, 0, y, 639, y + 20, 100);
+  rectfill(bitmap, 0, y, 639, y + 18, 100);
+  rectfill(bitmap, 0, y, 639, y + 16, 100);
   solid_mode();
-  band.draw(band.scroller, back_buffer, 1, y, makecol(150, 150, 150));
-  if (band.draw(band.scroller, back_buffer, 0, y, makecol(200, 200, 200)) == 0) band.restart(band.scroller);
+  band.draw(band.scroller, bitmap, 1, y, makecol(150, 150, 150));
+  band.draw(band.scroller, bitmap, 0, y, makecol(200, 200, 200));
 }

@@ -20,14 +20,17 @@ void draw_game_over_panel(BITMAP *bitmap, DATAFILE *data, BITMAP *panel_image, i
                           const game_over_results &results, bool live);
 
 // The band's scroller as the band uses it (the text scroller of the menus): step moves the
-// text, draw returns 0 once the text has passed out of its box, restart brings it back in.
+// text, draw draws it (changing nothing), restart brings it back in, run_out is non-zero once the
+// text has passed out of its box.
 struct band_scroller {
   void *scroller = nullptr;
   void (*step)(void *scroller, int delta) = nullptr;
   int (*draw)(void *scroller, BITMAP *bitmap, int x, int y, int colour) = nullptr;
   void (*restart)(void *scroller) = nullptr;
+  int (*run_out)(void *scroller) = nullptr;
 };
 
-// Moves the band's text on by two pixels and draws the darkened band with the text at y into
-// back_buffer.
-void draw_message_band(int y, const band_scroller &band);
+// One tick of the band: its text moves on by two pixels, and comes back in once it has passed.
+void message_band_step(const band_scroller &band);
+// The darkened band with the text at y.
+void draw_message_band(BITMAP *bitmap, int y, const band_scroller &band);

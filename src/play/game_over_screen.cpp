@@ -45,6 +45,7 @@ constexpr int IMPACT_SHAKE_TICKS = 24;
 constexpr int NOTICE_DIM_LEVEL = 158;
 
 void band_step(void *s, int delta) { scroller_step(*static_cast<scroller *>(s), delta); }
+int band_run_out(void *s) { return scroller_run_out(*static_cast<scroller *>(s)) ? 1 : 0; }
 int band_draw(void *s, BITMAP *b, int x, int y, int colour) {
   return scroller_draw(*static_cast<scroller *>(s), b, x, y, colour);
 }
@@ -53,47 +54,42 @@ void band_restart(void *s) { scroller_restart(*static_cast<scroller *>(s)); }
 // Holding Tab and the left Shift runs the game-over screens without waiting for the timer.
 bool hurried(const tick_keys &keys) { return keys.down(KEY_TAB) && keys.down(KEY_LSHIFT); }
 
-// The shake of the impact moves the picture up by a random 0-7 rows.
-void present_shaking(game_state &g) {
-  if (g.player.shake_timer != 0) {
-    const int offset = effect_random(g.effect_random_state) % 8;
-    blit(back_buffer, back_buffer, 0, offset, 0, 0, 640, 480);
-    g.player.shake_timer--;
-  }
-  present(back_buffer);
+// F1 asks for one picture per press.
+void screenshot_key(panel_screen &p, const tick_keys &keys) {
+  const bool down = keys.down(KEY_F1);
+  p.screenshot = down && !p.f1_held;
+  p.f1_held = down;
 }
 
-struct panel_run {
-  play_session &s;
-  const play_context &ctx;
-  game_over_inputs &in;
-  play_screen_sources sources;
-  BITMAP *panel = nullptr;
-  game_over_results results;
-  bool live_standard = false;
-  bool initials = false;
-  initials_state entry;
-  int countdown = COUNTDOWN_OPEN;
-  int panel_y = 0;
-
-  game_state &game() { return *s.game; }
-
-  void screenshot(const tick_keys &keys) {
-    if (!keys.down(KEY_F1)) return;
-    save_screenshot(back_buffer);
-    while (sample_input(*ctx.game_controls).down(KEY_F1)) yield_frame();
+// The impact's shake moves the picture up by a random 0-7 rows while its timer runs.
+void shake_step(panel_screen &p, game_state &g) {
+  p.shake_offset = -1;
+  if (g.player.shake_timer != 0) {
+    p.shake_offset = effect_random(g.effect_random_state) % 8;
+    g.player.shake_timer--;
   }
+}
 
-  void draw_panel(int y) {
-    draw_play_screen(back_buffer, game(), s.view, sources);
-    draw_game_over_panel(back_buffer, ctx.data, panel, y, results, live_standard);
+// The panel has stopped: the band's text is chosen and starts scrolling in.
+void panel_stopped(panel_screen &p, game_state &g) {
+  p.sliding = false;
+  p.panel_y = int(p.slide_y);
+  g.player.death_timer = 0;
+  message_band_text = game_over_band_text(p.band);
+  // The tip is drawn only when the band falls back to one (no other text starts like tip 0).
+  if (message_band_text == GAME_OVER_TIPS[0]) {
+    p.band.tip = effect_random(g.effect_random_state);
+    message_band_text = game_over_band_text(p.band);
   }
-};
+  FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
+  scroller_init(message_band, font, message_band_text.c_str(), 640, 30, 1);
+  scroller_step(message_band, -150);
+}
 
 }  // namespace
 
 band_scroller message_band_view() {
-  return band_scroller{&message_band, band_step, band_draw, band_restart};
+  return band_scroller{&message_band, band_step, band_draw, band_restart, band_run_out};
 }
 
 bool shows_start_floor_notice(int32_t floor, int old_start_level) {
@@ -123,132 +119,187 @@ void game_over_tick(game_state &g, const character *chr) {
   if (g.hurry_text_y >= -99 && g.hurry_text_y <= 479) g.hurry_text_y -= 2;
 }
 
+screen_next panel_step(panel_screen &p, const screen_input &in) {
+  game_state &g = *p.game;
+  screenshot_key(p, in.keys);
+  // The animation counter moves in the seconds' rhythm of the play screen.
+  const bool animate = sim_counter.load() % 10 == 0;
+  if (p.sliding && p.slide_y <= PANEL_STOP_Y) {
+    panel_stopped(p, g);
+    // What was typed while the panel slid in is not an answer to it.
+    screen_input fresh = in;
+    fresh.keys.typed_count = 0;
+    return panel_step(p, fresh);
+  }
+  if (p.sliding) {
+    g.player.death_timer -= 16;
+    animation_step(g, animate);
+    play_view_step(*p.view, g);
+    p.slide_y = p.slide_y + (PANEL_TARGET_Y - p.slide_y) * 0.1f;
+    game_over_tick(g, p.chr);
+    shake_step(p, g);
+    return hurried(in.keys) ? screen_next::go_on_unpaced : screen_next::go_on;
+  }
+
+  if (p.initials) {
+    initials_step(p.entry, in);
+    p.countdown = p.entry.countdown;
+  } else {
+    if ((in.keys.typed_count > 0 || (in.player & ACT_JUMP)) && p.countdown == COUNTDOWN_OPEN)
+      p.countdown = COUNTDOWN_CLOSING;
+    if (p.countdown < COUNTDOWN_OPEN) p.countdown--;
+  }
+  if (p.countdown <= 0) return screen_next::done;
+
+  g.tick_count++;
+  animation_step(g, animate);
+  play_view_step(*p.view, g);
+  game_over_tick(g, p.chr);
+  if (p.rank_up) p.rank_y = int(p.rank_y + (RANK_TARGET_Y - p.rank_y) * 0.1);
+  if (!message_band_text.empty()) {
+    message_band_step(message_band_view());
+    p.band_y = int(p.band_y - p.band_y * 0.1);
+  }
+  shake_step(p, g);
+  return hurried(in.keys) ? screen_next::go_on_unpaced : screen_next::go_on;
+}
+
+void draw_panel_screen(const panel_screen &p, BITMAP *b) {
+  const game_state &g = *p.game;
+  draw_play_screen(b, g, *p.view, p.sources);
+  DATAFILE *data = p.sources.data;
+  FONT *big = static_cast<FONT *>(data[FONT_BIG].dat);
+  const int y = p.sliding ? int(p.slide_y) : p.panel_y;
+  draw_game_over_panel(b, data, p.panel, y, p.results, p.live_standard);
+  if (p.sliding) {
+    if (p.initials) textout_centre_ex(b, big, "Enter your initials", 320, 2 * y + 80, -1, -1);
+  } else {
+    if (p.initials) draw_initials_entry(p.entry, b, big, p.panel_y, g.tick_count);
+    if (p.rank_up) {
+      draw_sprite(b, p.rank_image, 20, p.rank_y);
+      textout_ex(b, big, "rank up!", 20, p.rank_y + 70, -1, -1);
+    }
+    if (!message_band_text.empty()) draw_message_band(b, p.band_y, message_band_view());
+  }
+  if (p.shake_offset >= 0) blit(b, b, 0, p.shake_offset, 0, 0, 640, 480);
+}
+
+notice_screen start_floor_notice_screen(DATAFILE *data) {
+  notice_screen n;
+  n.picture.reset(create_bitmap(640, 480));
+  if (!n.picture) return n;
+  BITMAP *b = n.picture.get();
+  blit(static_cast<BITMAP *>(data[IMG_UNLOCK_BACKGROUND].dat), b, 0, 0, 0, 0, 640, 480);
+  dim_bitmap(b, NOTICE_DIM_LEVEL);
+  BITMAP *emblem = static_cast<BITMAP *>(data[IMG_START_FLOOR_EMBLEM].dat);
+  draw_sprite(b, emblem, 320 - emblem->w / 2, 20);
+  FONT *big = static_cast<FONT *>(data[FONT_BIG].dat);
+  textout_centre_ex(b, big, "A new start floor", 320, 300, -1, -1);
+  textout_centre_ex(b, big, "has been unlocked!", 320, 350, -1, -1);
+  textout_centre_ex(b, big, "(Get it in the options menu)", 320, 440, -1, -1);
+  return n;
+}
+
+screen_next notice_step(notice_screen &n, const screen_input &in) {
+  const bool any_down = in.held(KEY_ESC) || in.held(KEY_ENTER) || in.held(KEY_SPACE);
+  if (n.phase == 0 && !any_down) n.phase = 1;
+  else if (n.phase == 1 && any_down) return screen_next::done;
+  const screen_next shown = n.drawn ? screen_next::unchanged : screen_next::go_on;
+  n.drawn = true;
+  return shown;
+}
+
+void draw_notice(const notice_screen &n, BITMAP *bitmap) {
+  if (n.picture) blit(n.picture.get(), bitmap, 0, 0, 0, 0, 640, 480);
+}
+
 namespace {
 
-void show_panel(panel_run &r) {
-  game_state &g = r.game();
-  const finished_game &f = r.in.finished;
+// The panel's screen for the finished game: the results, the high-score places, the sound.
+panel_screen start_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
+                         const play_screen_sources &sources, hiscore_places &places, hiscore_values &values,
+                         int &total, bool &eligible) {
+  const finished_game &f = in.finished;
+  panel_screen p;
+  p.game = s.game.get();
+  p.view = &s.view;
+  p.chr = ctx.chr;
+  p.sources = sources;
   const game_outcome outcome = outcome_of_game(f);
-  const hiscore_values values = hiscore_values_of(outcome);
-  hiscore_places places{};
-  const bool eligible = hiscore_eligible(f.recording, f.custom_game);
-  const int total = hiscore_compute_places(hiscore_tables, values, eligible, places);
-  r.live_standard = f.recording && !f.custom_game;
+  values = hiscore_values_of(outcome);
+  eligible = hiscore_eligible(f.recording, f.custom_game);
+  total = hiscore_compute_places(hiscore_tables, values, eligible, places);
+  p.live_standard = f.recording && !f.custom_game;
   const int panel_index =
       f.recording && total > 0 && !f.custom_game ? IMG_GAME_OVER_HISCORE_PANEL : IMG_GAME_OVER_PANEL;
-  r.panel = static_cast<BITMAP *>(r.ctx.data[panel_index].dat);
+  p.panel = static_cast<BITMAP *>(ctx.data[panel_index].dat);
   hiscore_log_qualification(total);
-  play_once(effects[total == 0 || f.custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
 
-  const bool guest = r.ctx.prof && profile_is_guest(r.ctx.prof->name);
-  r.initials = r.ctx.prof && hiscore_needs_initials(*r.ctx.prof, eligible, total);
+  const bool guest = ctx.prof && profile_is_guest(ctx.prof->name);
+  p.initials = ctx.prof && hiscore_needs_initials(*ctx.prof, eligible, total);
   constexpr int PANEL_CATEGORY[3] = {0, 1, 2};
   for (int k = 0; k < 3; k++) {
     const int cat = PANEL_CATEGORY[k];
-    r.results.places[k] = places[std::size_t(cat)];
-    r.results.values[k] = int32_t(values[std::size_t(cat)]);
-    r.results.new_record_flags[k] = new_record_flags[std::size_t(cat)];
+    p.results.places[k] = places[std::size_t(cat)];
+    p.results.values[k] = int32_t(values[std::size_t(cat)]);
+    p.results.new_record_flags[k] = new_record_flags[std::size_t(cat)];
   }
-  r.results.guest_profile = guest;
-  FONT *big = static_cast<FONT *>(r.ctx.data[FONT_BIG].dat);
+  p.results.guest_profile = guest;
 
-  // The panel slides up from below the screen, a tenth of the way each tick.
-  float y = PANEL_START_Y;
-  while (y > PANEL_STOP_Y) {
-    begin_frame();
-    g.player.death_timer -= 16;
-    animation_step(g, sim_counter.load() % 10 == 0);
-    play_view_step(r.s.view, g);
-    y = y + (PANEL_TARGET_Y - y) * 0.1f;
-    game_over_tick(g, r.ctx.chr);
-    r.draw_panel(int(y));
-    if (r.initials) textout_centre_ex(back_buffer, big, "Enter your initials", 320, int(2 * y + 80), -1, -1);
-    present_shaking(g);
-    const tick_keys keys = sample_input(*r.ctx.game_controls);
-    r.screenshot(keys);
-    if (!hurried(keys)) wait_tick();
-  }
-  r.panel_y = int(y);
-  g.player.death_timer = 0;
-  if (keyboard_driver) clear_keybuf();
+  p.band.recording = f.recording;
+  p.band.custom_game = f.custom_game;
+  p.band.guest = guest;
+  p.band.places_total = total;
+  p.band.record_flags = new_record_flags;
+  for (int i = 0; i < HISCORE_TABLE_COUNT; i++) p.band.values[std::size_t(i)] = values[std::size_t(i)];
 
-  band_choice_input band;
-  band.recording = f.recording;
-  band.custom_game = f.custom_game;
-  band.guest = guest;
-  band.places_total = total;
-  band.record_flags = new_record_flags;
-  for (int i = 0; i < HISCORE_TABLE_COUNT; i++) band.values[std::size_t(i)] = values[std::size_t(i)];
-  message_band_text = game_over_band_text(band);
-  // The tip is drawn only when the band falls back to one (no other text starts like tip 0).
-  if (message_band_text == GAME_OVER_TIPS[0]) {
-    band.tip = effect_random(g.effect_random_state);
-    message_band_text = game_over_band_text(band);
-  }
-  scroller_init(message_band, static_cast<FONT *>(r.ctx.data[FONT_SCROLLER].dat), message_band_text.c_str(), 640,
-                30, 1);
-  scroller_step(message_band, -150);
-  int band_y = BAND_START_Y;
+  const int new_rank = ctx.prof ? rank_of_profile(*ctx.prof) : in.old_rank;
+  p.rank_image = static_cast<BITMAP *>(ctx.data[IMG_RANK_FIRST + new_rank].dat);
+  p.rank_up = f.recording && new_rank != in.old_rank;
+  p.slide_y = PANEL_START_Y;
+  p.band_y = BAND_START_Y;
+  p.rank_y = RANK_START_Y;
+  p.countdown = COUNTDOWN_OPEN;
+  return p;
+}
 
-  const int new_rank = r.ctx.prof ? rank_of_profile(*r.ctx.prof) : r.in.old_rank;
-  BITMAP *rank_image = static_cast<BITMAP *>(r.ctx.data[IMG_RANK_FIRST + new_rank].dat);
-  const bool rank_up = f.recording && new_rank != r.in.old_rank;
-  int rank_y = RANK_START_Y;
+void show_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
+                const play_screen_sources &sources) {
+  const finished_game &f = in.finished;
+  hiscore_places places{};
+  hiscore_values values{};
+  int total = 0;
+  bool eligible = false;
+  panel_screen p = start_panel(s, ctx, in, sources, places, values, total, eligible);
+  play_once(effects[total == 0 || f.custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
 
-  screen_input in;
-  while (r.countdown > 0) {
-    g.tick_count++;
-    begin_frame();
-    animation_step(g, sim_counter.load() % 10 == 0);
-    play_view_step(r.s.view, g);
-    game_over_tick(g, r.ctx.chr);
-    r.draw_panel(r.panel_y);
-    if (r.initials) draw_initials_entry(r.entry, back_buffer, big, r.panel_y, g.tick_count);
-    if (rank_up) {
-      draw_sprite(back_buffer, rank_image, 20, rank_y);
-      textout_ex(back_buffer, big, "rank up!", 20, rank_y + 70, -1, -1);
-      rank_y = int(rank_y + (RANK_TARGET_Y - rank_y) * 0.1);
-    }
-    if (!message_band_text.empty()) {
-      draw_message_band(band_y, message_band_view());
-      band_y = int(band_y - band_y * 0.1);
-    }
-    present_shaking(g);
-    in.keys = sample_input(*r.ctx.game_controls);
-    in.player = r.ctx.game_controls->input_flags;
-    r.screenshot(in.keys);
-    if (r.initials) {
-      initials_step(r.entry, in);
-      r.countdown = r.entry.countdown;
-    } else {
-      if ((in.keys.typed_count > 0 || input_jump(*r.ctx.game_controls)) && r.countdown == COUNTDOWN_OPEN)
-        r.countdown = COUNTDOWN_CLOSING;
-      if (r.countdown < COUNTDOWN_OPEN) r.countdown--;
-    }
-    if (!hurried(in.keys)) wait_tick();
-  }
+  input_sources keys;
+  keys.player = ctx.game_controls;
+  run_screen(
+      keys,
+      [&p](const screen_input &i) {
+        const screen_next next = panel_step(p, i);
+        // The picture on the screen when F1 went down.
+        if (p.screenshot) save_screenshot(back_buffer);
+        return next;
+      },
+      [&p](BITMAP *b) { draw_panel_screen(p, b); });
 
-  if (r.live_standard) {
-    const std::string name = r.ctx.prof ? hiscore_entry_name(*r.ctx.prof, r.entry) : std::string();
+  if (p.live_standard) {
+    const std::string name = ctx.prof ? hiscore_entry_name(*ctx.prof, p.entry) : std::string();
     hiscore_enter_results(hiscore_tables, values, places, eligible, name.c_str());
   }
 }
 
 void start_floor_notice(const play_context &ctx) {
   fade_out_screen(16);
-  blit(static_cast<BITMAP *>(ctx.data[IMG_UNLOCK_BACKGROUND].dat), back_buffer, 0, 0, 0, 0, 640, 480);
-  dim_bitmap(back_buffer, NOTICE_DIM_LEVEL);
-  BITMAP *emblem = static_cast<BITMAP *>(ctx.data[IMG_START_FLOOR_EMBLEM].dat);
-  draw_sprite(back_buffer, emblem, 320 - emblem->w / 2, 20);
-  FONT *big = static_cast<FONT *>(ctx.data[FONT_BIG].dat);
-  textout_centre_ex(back_buffer, big, "A new start floor", 320, 300, -1, -1);
-  textout_centre_ex(back_buffer, big, "has been unlocked!", 320, 350, -1, -1);
-  textout_centre_ex(back_buffer, big, "(Get it in the options menu)", 320, 440, -1, -1);
+  notice_screen n = start_floor_notice_screen(ctx.data);
   play_once(effects[SFX_MILESTONE], PAN_CENTRE_VALUE);
-  fade_in_screen(back_buffer, 16);
-  auto any_down = [](const tick_keys &k) { return k.down(KEY_ESC) || k.down(KEY_ENTER) || k.down(KEY_SPACE); };
-  while (any_down(sample_input(*ctx.game_controls))) yield_frame();
-  while (!any_down(sample_input(*ctx.game_controls))) yield_frame();
+  if (n.picture) fade_in_screen(n.picture.get(), 16);
+  input_sources keys;
+  keys.player = ctx.game_controls;
+  run_screen(keys, [&n](const screen_input &i) { return notice_step(n, i); },
+             [&n](BITMAP *b) { draw_notice(n, b); });
 }
 
 void stop_all_music(const play_context &ctx, game_music &music) {
@@ -273,19 +324,18 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
   game_music &music = in.music ? *in.music : none_playing;
   int result = 0;
   if (!f.quit) {
-    panel_run run{s, ctx, in, {}, nullptr, {}, false, false, {}, COUNTDOWN_OPEN, 0};
-    run.sources.data = ctx.data;
-    run.sources.frames = ctx.chr ? ctx.chr->frames : nullptr;
-    run.sources.stars = ctx.stars;
-    run.sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
+    play_screen_sources sources;
+    sources.data = ctx.data;
+    sources.frames = ctx.chr ? ctx.chr->frames : nullptr;
+    sources.stars = ctx.stars;
+    sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
     if (!f.recording && ctx.rec) {
-      run.sources.replay_name = std::string_view(ctx.rec->name, strnlen(ctx.rec->name, sizeof ctx.rec->name));
-      run.sources.replay_comment =
-          std::string_view(ctx.rec->comment, strnlen(ctx.rec->comment, sizeof ctx.rec->comment));
-      run.sources.replay_entry_count = ctx.rec->entry_count;
-      run.sources.replay_index = s.driver.index;
+      sources.replay_name = std::string_view(ctx.rec->name, strnlen(ctx.rec->name, sizeof ctx.rec->name));
+      sources.replay_comment = std::string_view(ctx.rec->comment, strnlen(ctx.rec->comment, sizeof ctx.rec->comment));
+      sources.replay_entry_count = ctx.rec->entry_count;
+      sources.replay_index = s.driver.index;
     }
-    show_panel(run);
+    show_panel(s, ctx, in, sources);
 
     if (f.recording && !f.custom_game && shows_start_floor_notice(s.game->player.floor, in.old_start_level))
       start_floor_notice(ctx);

@@ -11,13 +11,16 @@
 #include "play/game_over.h"
 #include "play/game_over_draw.h"
 #include "play/play_loop.h"
+#include "play/play_screen.h"
+#include "ui/initials_entry.h"
 #include "ui/scroller.h"
+#include "ui/screen.h"
 
 // The one-line message at the top of the game-over screen; the after-game menu keeps scrolling
 // it. An empty text: no band.
 extern scroller message_band;
 extern std::string message_band_text;
-// The band as draw_message_band moves and draws it.
+// The band as message_band_step moves it and draw_message_band draws it.
 band_scroller message_band_view();
 
 // Set while the after-game menu runs: screens that restart the menu music when the window
@@ -37,6 +40,53 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
 // One tick of the game-over screens before drawing: the death fall's impact, the particles, the
 // hurry-up sign. Plays the impact through the character's sounds.
 void game_over_tick(game_state &g, const character *chr);
+
+// ---- The game-over panel as a screen --------------------------------------------------------
+
+// The panel slides up from below the screen over the finished game, then holds the results (with
+// the guest's initials, the rank-up picture and the message band) until a key, or the initials,
+// close it. The steps move the finished game on (the death fall's impact, the particles, the
+// shake); drawing changes nothing.
+struct panel_screen {
+  game_state *game = nullptr;  // the finished game and its view, moved on by the steps
+  play_view *view = nullptr;
+  const character *chr = nullptr;
+  play_screen_sources sources;
+  BITMAP *panel = nullptr;       // the panel image
+  BITMAP *rank_image = nullptr;  // the new rank's picture
+  game_over_results results;
+  band_choice_input band;        // what chooses the band's text once the panel stops
+  bool live_standard = false;
+  bool initials = false;
+  bool rank_up = false;
+
+  bool sliding = true;
+  float slide_y = 480.0f;
+  int panel_y = 0;
+  int band_y = -20;
+  int rank_y = 580;
+  int countdown = 20;
+  initials_state entry;
+  int shake_offset = -1;   // rows this frame moves up for the impact's shake; -1 none
+  bool f1_held = false;
+  bool screenshot = false; // this step asks for a picture of the screen
+};
+
+// One tick of the panel; done once it has closed.
+screen_next panel_step(panel_screen &p, const screen_input &in);
+// The game's last picture, the panel and what goes with it.
+void draw_panel_screen(const panel_screen &p, BITMAP *bitmap);
+
+// The start-floor notice: a still picture until Escape, Enter or Space is pressed (after the
+// keys held when it opened have gone).
+struct notice_screen {
+  int phase = 0;  // 0: waiting for the held keys to go; 1: for a key
+  bool drawn = false;
+  bitmap_owner picture;
+};
+notice_screen start_floor_notice_screen(DATAFILE *data);
+screen_next notice_step(notice_screen &n, const screen_input &in);
+void draw_notice(const notice_screen &n, BITMAP *bitmap);
 
 // The start-floor notice is shown when the game reached a level (floor / 100) above the old one
 // and below 10.

@@ -21,6 +21,7 @@
 #include "media/sound.h"
 #include "play/game_over.h"
 #include "play/game_over_screen.h"
+#include "play/pause_screen.h"
 #include "play/play_screen.h"
 #include "play/replay_save.h"
 #include "play/viewer.h"
@@ -28,9 +29,6 @@
 #include "profile/rank.h"
 
 namespace {
-
-constexpr int PAUSE_HOLD_POLL_MS = 2;   // while a key that opened or closes a pause is held
-constexpr int PAUSE_WAIT_POLL_MS = 10;  // while the pause waits for a key
 
 int64_t seconds_now(const play_context &ctx) {
   return ctx.now ? ctx.now() : int64_t(std::time(nullptr));
@@ -88,7 +86,7 @@ struct play_loop {
     }
   }
 
-  void focus_handling() {
+  focus_change focus_handling() {
     const focus_change change = take_focus_change();
     if (change == FOCUS_LOST) {
       stop_music();
@@ -99,6 +97,7 @@ struct play_loop {
       s.window.music_ticks = 0;
       if (ctx.chr) start_game_music(music, *ctx.chr);
     }
+    return change;
   }
 
   // F1: the picture of the last frame to a file; the time F1 is held is no play time.
@@ -106,83 +105,45 @@ struct play_loop {
     if (!keys.down(KEY_F1)) return;
     const int64_t t0 = seconds_now(ctx);
     save_screenshot(back_buffer);
-    while (sample_input(c).down(KEY_F1)) yield_frame();
+    while (sample_input(c).down(KEY_F1)) next_tick();
     add_to_start_time(t0);
     reopen_window();
   }
 
-  void pause_picture(const char *title, bool offers_quit) {
-    darken_for_pause(back_buffer);
-    FONT *large = static_cast<FONT *>(ctx.data[FONT_CREDITS].dat);
-    FONT *big = static_cast<FONT *>(ctx.data[FONT_BIG].dat);
-    textout_centre_ex(back_buffer, large, title, 320, 160, -1, -1);
-    textout_centre_ex(back_buffer, big, "Kliknij byle co jesli nie", 320, 210, -1, -1);
-    if (offers_quit) textout_centre_ex(back_buffer, big, "Klik ESC by wyjsc", 320, 240, -1, -1);
-    present(back_buffer);
-    if (ctx.chr) play_pause_sound(*ctx.chr, game().player.x);
+  // Runs a pause screen until it is over. The game controls (the viewer's copy while watching)
+  // are sampled; the viewer's pause reads the joystick of its copy only.
+  void run_pause(pause_state &p) {
+    input_sources in;
+    in.player = showing() ? &viewer_controls : ctx.game_controls;
+    in.player_joystick_only = showing() ? 1 : 0;
+    run_screen(
+        in,
+        [&p](const screen_input &i) {
+          const screen_next next = pause_step(p, i, has_focus.load() != 0);
+          if (p.screenshot) save_screenshot(back_buffer);
+          return next;
+        },
+        [&p](BITMAP *b) { draw_pause(p, b); });
   }
 
-  static bool any_or_pause(const controls &c) { return input_any(c) || input_pause(c); }
-
-  void escape_pause() {
-    controls &c = *ctx.game_controls;
+  // The pause key's pause and the Escape pause of a live game; neither is play time, and the
+  // hurry-up and clock counters stand still over them.
+  void game_pause(pause_kind kind, bool lost_focus) {
     const int64_t t0 = seconds_now(ctx);
-    log_msg("  game paused with esc");
+    if (lost_focus)
+      log_msg("  game paused: the window lost the focus");
+    else
+      log_msg(kind == pause_kind::escape ? "  game paused with esc" : "  game paused with pause key");
     const int32_t hurry = game().hurry_counter, clock = game().clock_counter;
-    pause_picture("CZY NA PEWNO CHCESZ WYJSC? ", true);
-
-    tick_keys k = sample_input(c);
-    while (any_or_pause(c) || k.down(KEY_ESC)) {
-      rest_frame(PAUSE_HOLD_POLL_MS);
-      k = sample_input(c);
-    }
-    if (keyboard_driver) clear_keybuf();
-    k = sample_input(c);
-    while (k.typed_count == 0 && !any_or_pause(c) && !k.down(KEY_ESC)) {
-      rest_frame(PAUSE_WAIT_POLL_MS);
-      k = sample_input(c);
-    }
-    while (input_pause(c)) {
-      rest_frame(PAUSE_HOLD_POLL_MS);
-      k = sample_input(c);
-    }
-    if (k.down(KEY_ESC)) {
+    pause_state p = start_pause(kind, back_buffer, ctx.data, lost_focus);
+    if (ctx.chr) play_pause_sound(*ctx.chr, game().player.x);
+    run_pause(p);
+    if (p.quit) {
       log_msg("  game quit from esc pause");
       go_on = false;
       quit = true;
       if (ctx.prof) ctx.prof->games_quit++;
       end_time = seconds_now(ctx);
-    }
-    if (keyboard_driver) clear_keybuf();
-    game().hurry_counter = hurry;
-    game().clock_counter = clock;
-    log_msg(" gra unpaused");
-    add_to_start_time(t0);
-    reopen_window();
-  }
-
-  void pause_key_pause() {
-    controls &c = *ctx.game_controls;
-    const int64_t t0 = seconds_now(ctx);
-    log_msg("  game paused with pause key");
-    const int32_t hurry = game().hurry_counter, clock = game().clock_counter;
-    pause_picture("Game Paused", false);
-
-    tick_keys k = sample_input(c);
-    while (any_or_pause(c)) {
-      rest_frame(PAUSE_HOLD_POLL_MS);
-      k = sample_input(c);
-    }
-    if (keyboard_driver) clear_keybuf();
-    k = sample_input(c);
-    while (k.typed_count == 0 && !any_or_pause(c) && !k.down(KEY_ESC)) {
-      rest_frame(PAUSE_WAIT_POLL_MS);
-      k = sample_input(c);
-    }
-    k = sample_input(c);
-    while (any_or_pause(c) || k.down(KEY_ESC)) {
-      rest_frame(PAUSE_HOLD_POLL_MS);
-      k = sample_input(c);
     }
     game().hurry_counter = hurry;
     game().clock_counter = clock;
@@ -205,21 +166,10 @@ struct play_loop {
       quit = true;
     }
     if (keys.down(KEY_SPACE) && alive) {
-      // The viewer's pause draws nothing: the last frame stays on the screen.
       log_msg("  replay paused");
-      while (keys.down(KEY_SPACE)) keys = sample_input(viewer_controls, 1);
-      auto leaves = [](const tick_keys &k) {
-        return k.down(KEY_SPACE) || k.down(KEY_RIGHT) || k.down(KEY_ESC) || k.down(KEY_UP);
-      };
-      while (!leaves(keys)) {
-        if (keys.down(KEY_F1)) {
-          save_screenshot(back_buffer);
-          while (keys.down(KEY_F1)) keys = sample_input(viewer_controls, 1);
-          continue;
-        }
-        keys = sample_input(viewer_controls, 1);
-      }
-      while (keys.down(KEY_SPACE)) keys = sample_input(viewer_controls, 1);
+      pause_state p = start_pause(pause_kind::viewer, nullptr, nullptr);
+      run_pause(p);
+      keys = p.last;
       log_msg("  replay unpaused");
       viewer.fast_forward = 0;
       viewer.skip_ahead = 0;
@@ -267,7 +217,7 @@ struct play_loop {
 
   void iteration() {
     begin_frame();
-    focus_handling();
+    const bool lost_focus = focus_handling() == FOCUS_LOST;
     controls &sampled = showing() ? viewer_controls : *ctx.game_controls;
     const tick_keys keys = sample_input(sampled);
     const play_step st = s.step(live() ? sampled.input_flags : 0);
@@ -283,10 +233,13 @@ struct play_loop {
           log_msg("  player quit after dying");
           go_on = false;
         } else {
-          escape_pause();
+          game_pause(pause_kind::escape, false);
         }
       }
-      if (input_pause(*ctx.game_controls) && s.alive()) pause_key_pause();
+      // A live game stops when the player looks elsewhere: the window losing the focus pauses it
+      // until a key comes with the focus back.
+      if (go_on && (input_pause(*ctx.game_controls) || lost_focus) && s.alive())
+        game_pause(pause_kind::pause_key, lost_focus && !input_pause(*ctx.game_controls));
     } else {
       viewer_keys(keys);
     }
@@ -299,17 +252,10 @@ struct play_loop {
       present(back_buffer);
       wait_tick();
     }
-    yield_frame();
   }
 };
 
 }  // namespace
-
-void darken_for_pause(BITMAP *picture) {
-  const int black = makecol(0, 0, 0);
-  for (int x = 0; x <= 638; x += 2) vline(picture, x, 0, 479, black);
-  for (int y = 0; y <= 638; y += 2) hline(picture, 0, y, 639, black);
-}
 
 int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
   play_loop loop(s, ctx);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/controls.h"
+#include "play/pause_screen.h"
 #include "play/replay_core/play_session.h"
 #include "play/replay_core/replay.h"
 #include "ui/screen.h"
@@ -61,7 +62,3 @@ struct play_outcome {
 // Runs the game the session was set up for (live or viewing; the replay check has its own
 // headless run) and its game-over sequence. Returns the after-game menu's answer.
 int play_game(play_session &s, const play_context &ctx, play_outcome *outcome = nullptr);
-
-// Darkens the picture as the pause dialogs do: every even column and every even row black, so
-// one pixel in four stays.
-void darken_for_pause(BITMAP *picture);

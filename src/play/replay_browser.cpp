@@ -158,18 +158,25 @@ browser_next replay_browser_step(replay_browser_state &s, const screen_input &in
   }
   for (int i = 0; i < in.keys.typed_count; i++) push_key(s, in.keys.typed[std::size_t(i)]);
 
+  bool list_read = false;
   if (s.read_mark) {
     scan_replay_folder(s.folder, s.sort_column, s.list);
     s.read_mark = false;
+    list_read = true;
   }
   if (s.selection > 0 && s.selection >= count_of(s)) {
     s.selection = s.top = 0;
     s.read_mark = true;
   }
-  s.loaded.reset();
+  // The selected file is read when the selection moves to it or the list is read again.
+  std::string selected;
   if (!s.list.empty()) {
     const browser_entry &e = s.list[std::size_t(s.selection)];
-    if (!e.is_folder) s.loaded.reset(load_replay(e.path));
+    if (!e.is_folder) selected = e.path;
+  }
+  if (list_read || selected != s.loaded_path) {
+    s.loaded.reset(selected.empty() ? nullptr : load_replay(selected));
+    s.loaded_path = selected;
   }
 
   joystick_keys(s, in.player);

@@ -37,7 +37,8 @@ struct replay_browser_state {
   int rows = 1;                // visible rows
   browser_list list;
   int selection = 0, top = 0;
-  replay_ptr loaded;           // the selected file's record, read and verified anew every tick
+  replay_ptr loaded;           // the selected file's record, read and verified when selected
+  std::string loaded_path;     // the file loaded holds; empty for none
   int y = BROWSER_START_Y;     // the panel's top as it slides
   int joy_repeat = 1000;       // a joystick action held at opening waits until it is let go
   int result = 0;              // 0 open, -1 left with Escape, 1 a replay chosen
@@ -59,8 +60,8 @@ enum class browser_next {
   done,         // leave: s.loaded is the chosen replay, or none after Escape
 };
 
-// One tick: the list read when marked, the selected file loaded, the joystick's repeat, one
-// waiting key acted on, the slide.
+// One tick: the list read when marked, the selected file loaded when the selection moved to it
+// (or the list was read again), the joystick's repeat, one waiting key acted on, the slide.
 browser_next replay_browser_step(replay_browser_state &s, const screen_input &in);
 
 // Browse another folder from its first entry.

@@ -49,8 +49,10 @@ void run_screen(const input_sources &sources, const std::function<screen_next(co
     const screen_next next = step(sample_screen_input(sources));
     if (next == screen_next::done) return;
     if (next == screen_next::clear_keys) clear_key_state();
-    draw(back_buffer);
-    present(back_buffer);
+    if (next != screen_next::unchanged) {
+      draw(back_buffer);
+      present(back_buffer);
+    }
     if (next != screen_next::go_on_unpaced) wait_tick();
   }
 }

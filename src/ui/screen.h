@@ -49,11 +49,12 @@ enum class screen_next {
   go_on,          // draw, present, wait for the next tick
   go_on_unpaced,  // draw and present without waiting (Tab + left Shift in menus)
   clear_keys,     // forget the held keys, then as go_on
+  unchanged,      // the picture on the screen stays as it is: no draw, no present; wait
   done,           // leave the loop without drawing again
 };
 
-// The loop every screen runs in: each tick sample, step, and unless done draw into back_buffer,
-// present and wait for the timer.
+// The loop every screen runs in: each tick sample, step, and unless done or unchanged draw into
+// back_buffer and present, then wait for the timer's next tick (sleeping, never spinning).
 void run_screen(const input_sources &sources, const std::function<screen_next(const screen_input &)> &step,
                 const std::function<void(BITMAP *)> &draw);
 

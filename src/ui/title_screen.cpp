@@ -143,8 +143,15 @@ void title_screen_step(title_screen &t, const title_sources &src, const screen_i
   scroller_step(t.band, -1);
   if (scroller_run_out(t.band)) scroller_restart(t.band);
 
-  if (src.apply_display) src.apply_display(src.cfg->fullscreen);
-  else apply_display_mode(src.cfg->fullscreen);
+  // The display mode follows its setting once when the setting changes (the options menu's
+  // switch), not every tick.
+  if (!t.display_applied || src.cfg->fullscreen != t.applied_fullscreen) {
+    t.display_applied = true;
+    t.applied_fullscreen = src.cfg->fullscreen;
+    if (src.apply_display) src.apply_display(src.cfg->fullscreen);
+    else apply_display_mode(src.cfg->fullscreen);
+  }
+  // The options menu's volumes and character reach the sound settings and the profile.
   title_sync_settings(src);
 }
 

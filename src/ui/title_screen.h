@@ -41,12 +41,15 @@ struct title_screen {
   scroller band;          // the welcome text along the bottom
   double effect_state = 0;
   bool f1_held = false, f5_held = false;
+  bool display_applied = false;  // the display mode was applied for applied_fullscreen
+  int32_t applied_fullscreen = 0;
 };
 
 // The band's scroller over the full width in the given font.
 void title_screen_init(title_screen &t, FONT *scroller_font);
 
-// One tick: counters, logo variant, F1 and F5, the band, the display mode, the settings.
+// One tick: counters, logo variant, F1 (a screenshot) and F5 (the maker's page), the band, the
+// display mode when its setting changed, and the options copied into the settings and profile.
 void title_screen_step(title_screen &t, const title_sources &src, const screen_input &in);
 
 // The picture of the current tick.

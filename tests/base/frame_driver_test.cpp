@@ -2,7 +2,10 @@
 
 #include <allegro.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/controls.h"
@@ -132,6 +135,34 @@ TEST(ScriptedDriver, EmptyMembersUseTheRealOnes) {
   EXPECT_EQ(c.input_flags, ACT_JUMP);
   EXPECT_TRUE(keys.down(KEY_SPACE));
   EXPECT_EQ(s.yields, 1) << "the scripted yield still runs";
+}
+
+// The real wait sleeps until the timer's callback, on another thread, moves the clock: a tick
+// that comes while the loop sleeps wakes it, and one that came before the wait is not waited for
+// again.
+TEST(RealWait, WaitTickWakesWithTheTimersTickFromAnotherThread) {
+  restore_frame_driver();
+  begin_frame();
+  std::atomic<bool> stop{false};
+  // A timer that keeps ticking, so a late start of either thread cannot leave a wait unwoken.
+  std::thread timer([&stop] {
+    while (!stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      tick_callback();
+    }
+  });
+  wait_tick();
+  EXPECT_GE(ticks.load(), 1);
+  const int seen = ticks.load();
+  await_tick();
+  EXPECT_GT(ticks.load(), seen) << "await_tick returns after the clock moved";
+  begin_frame();
+  tick_callback();
+  wait_tick();  // a tick that came before the wait: returns at once
+  EXPECT_GE(ticks.load(), 1);
+  stop = true;
+  timer.join();
+  ticks = 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drawing changes nothing: a long bot game drawn every frame, every 4th frame or never is the
-// same game tick by tick, view included; and a viewed game drawn every frame is, in its rules,
-// the game its replay check plays.
+// same game tick by tick, view included; a viewed game drawn every frame is, in its rules, the
+// game its replay check plays; and the game-over panel after a game moves the finished game on
+// the same way however often it is drawn.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -12,6 +13,9 @@
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
+#include "base/timing.h"
+#include "media/data_index.h"
+#include "play/game_over_screen.h"
 #include "play/play_screen.h"
 #include "play/replay_core/play_session.h"
 #include "play/replay_core/replay_game.h"
@@ -124,6 +128,65 @@ class DrawRate : public ::testing::Test {
     return t;
   }
 
+  // What the panel's steps move, after every step.
+  struct panel_trace {
+    std::vector<uint64_t> hashes;
+    std::vector<play_view> views;
+    std::vector<int> shakes, band_positions, slides;
+    int64_t drawn = 0;
+    int steps = 0;
+  };
+
+  // A bot game to its end, then its game-over panel stepped through a made-up input (a key
+  // typed at tick 300 closes it) and drawn every `every`th step (0: never).
+  panel_trace panel_after_game(int every) {
+    panel_trace t;
+    play_session s(play_mode::live);
+    new_game_setup setup;
+    setup.now_seconds = SEED_TIME;
+    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    s.start(nullptr);
+    while (s.ticks < MAX_TICKS && !s.step(bot_input(*s.game)).over) {
+    }
+    sim_counter = 0;
+    panel_screen p;
+    p.game = s.game.get();
+    p.view = &s.view;
+    p.sources = src_;
+    p.panel = static_cast<BITMAP *>(data_[IMG_GAME_OVER_PANEL].dat);
+    p.rank_image = static_cast<BITMAP *>(data_[IMG_RANK_FIRST + 2].dat);
+    p.rank_up = true;
+    p.band.recording = true;
+    p.band.values = {1234, 56, 78};
+    for (int tick = 1; tick < 1000; tick++) {
+      screen_input in;
+      if (tick == 300) {
+        in.keys.typed[0] = 'a';
+        in.keys.typed_count = 1;
+      }
+      const screen_next next = panel_step(p, in);
+      if (next == screen_next::done) break;
+      t.steps++;
+      if (every != 0 && tick % every == 0) {
+        const uint64_t before = game_state_hash(*s.game);
+        const panel_screen kept = p;
+        draw_panel_screen(p, bmp_);
+        t.drawn++;
+        EXPECT_EQ(game_state_hash(*s.game), before) << "drawing changed the game at tick " << tick;
+        EXPECT_TRUE(s.view == *kept.view);
+        EXPECT_EQ(p.slide_y, kept.slide_y);
+        EXPECT_EQ(p.band_y, kept.band_y);
+        EXPECT_EQ(p.shake_offset, kept.shake_offset);
+      }
+      t.hashes.push_back(game_state_hash(*s.game));
+      t.views.push_back(s.view);
+      t.shakes.push_back(p.shake_offset);
+      t.band_positions.push_back(p.sliding ? 0 : message_band.position);
+      t.slides.push_back(p.sliding ? int(p.slide_y) : p.panel_y);
+    }
+    return t;
+  }
+
   static constexpr int CHARACTER_FRAMES = 15;
   static inline DATAFILE *data_ = nullptr;
   BITMAP *bmp_ = nullptr;
@@ -178,6 +241,36 @@ TEST_F(DrawRate, AViewedGameDrawnEveryFrameIsTheGameItsCheckPlays) {
   // The name line scrolled while the replay was shown; the check's view never moved.
   EXPECT_NE(viewed.views.back().name_offset, 0);
   EXPECT_TRUE(check.views.back() == play_view{});
+}
+
+TEST_F(DrawRate, TheGameOverPanelIsTheSameDrawnEveryFrameEveryFourthOrNever) {
+  const panel_trace all = panel_after_game(1);
+  const panel_trace fourth = panel_after_game(4);
+  const panel_trace none = panel_after_game(0);
+  // The panel slid in, stopped, held until the key at tick 300; the death fall's impact (250
+  // ticks at most) shook the picture and the band scrolled meanwhile. The key's tick starts the
+  // closing count of 14, which ends the panel on tick 313 without another picture.
+  EXPECT_EQ(all.steps, 312);
+  EXPECT_EQ(all.drawn, all.steps);
+  EXPECT_EQ(none.drawn, 0);
+  EXPECT_EQ(all.slides.front(), 445) << "a tenth of the way from 480 to 130";
+  EXPECT_LE(all.slides.back(), 140);
+  int shaken = 0;
+  for (int shake : all.shakes) shaken += shake >= 0;
+  EXPECT_GT(shaken, 0);
+  EXPECT_NE(all.band_positions.front(), all.band_positions.back());
+  EXPECT_FALSE(message_band_text.empty());
+
+  ASSERT_EQ(fourth.hashes.size(), all.hashes.size());
+  ASSERT_EQ(none.hashes.size(), all.hashes.size());
+  for (std::size_t t = 0; t < all.hashes.size(); t++) {
+    ASSERT_EQ(fourth.hashes[t], all.hashes[t]) << "tick " << t + 1;
+    ASSERT_EQ(none.hashes[t], all.hashes[t]) << "tick " << t + 1;
+    ASSERT_TRUE(fourth.views[t] == all.views[t]) << "tick " << t + 1;
+    ASSERT_TRUE(none.views[t] == all.views[t]) << "tick " << t + 1;
+    ASSERT_EQ(none.shakes[t], all.shakes[t]) << "tick " << t + 1;
+    ASSERT_EQ(none.band_positions[t], all.band_positions[t]) << "tick " << t + 1;
+  }
 }
 
 }  // namespace

@@ -125,14 +125,20 @@ void fake_restart(void *s) {
   f->restarts++;
   f->position = 640;
 }
+int fake_run_out(void *s) {
+  auto *f = static_cast<FakeScroller *>(s);
+  return f->position < f->run_out_at;
+}
 
 TEST(MessageBand, DarkensTheBandAndRestartsThePassedText) {
   set_color_depth(16);
   back_buffer = create_bitmap(640, 480);
   clear_to_color(back_buffer, makecol(255, 255, 255));
   FakeScroller f;
-  band_scroller band{&f, fake_step, fake_draw, fake_restart};
-  draw_message_band(40, band);
+  band_scroller band{&f, fake_step, fake_draw, fake_restart, fake_run_out};
+  draw_message_band(back_buffer, 40, band);
+  EXPECT_EQ(f.position, 0) << "drawing moves nothing";
+  message_band_step(band);
   EXPECT_EQ(f.position, -2);
   EXPECT_EQ(f.draws, 2);
   EXPECT_EQ(f.xs, (std::vector<int>{1, 0})) << "shadow one pixel right, then the text";
@@ -148,7 +154,10 @@ TEST(MessageBand, DarkensTheBandAndRestartsThePassedText) {
   EXPECT_EQ(getpixel(back_buffer, 300, 45), makecol(200, 200, 200));
 
   f.run_out_at = 0;
-  draw_message_band(40, band);
+  draw_message_band(back_buffer, 40, band);
+  EXPECT_EQ(f.restarts, 0) << "drawing never restarts the text";
+  EXPECT_EQ(f.position, -2);
+  message_band_step(band);
   EXPECT_EQ(f.restarts, 1);
   EXPECT_EQ(f.position, 640);
   destroy_bitmap(back_buffer);

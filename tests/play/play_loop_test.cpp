@@ -130,7 +130,7 @@ class PlayLoop : public InWorkDir {
     script sc;
     sc.session = &s;
     sc.next = next;
-    install_frame_driver({script_sample, script_yield, script_present, nullptr, &sc});
+    install_frame_driver({script_sample, script_yield, script_present, &sc});
     game_setup_inputs in;
     in.current_replay = &current_;
     in.prof = prof_.get();
@@ -357,7 +357,7 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
       l.right = right;
       return l;
     };
-    install_frame_driver({script_sample, script_yield, script_present, nullptr, &sc});
+    install_frame_driver({script_sample, script_yield, script_present, &sc});
     game_setup_inputs in;
     in.current_replay = &current_;
     in.prof = prof_.get();

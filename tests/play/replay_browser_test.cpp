@@ -83,6 +83,26 @@ TEST_F(Browser, SortKeysReorderAtOnceAndTheColumnOutlivesTheVisitAndARestart) {
   EXPECT_EQ(names(next_visit), names(s));
 }
 
+// The selected file is read once when the selection comes to it, not again every tick: a file
+// gone from the disk meanwhile is noticed when it is selected anew.
+TEST_F(Browser, TheSelectedFileIsReadWhenTheSelectionMovesToIt) {
+  replay_browser_state s = replay_browser_open("replays/", SORT_SCORE, 10);
+  step(s);
+  steps(s, 2, press(KEY_DOWN));
+  step(s);
+  ASSERT_NE(s.loaded, nullptr);
+  const replay *first = s.loaded.get();
+  const std::string path = s.loaded_path;
+  ASSERT_TRUE(std::filesystem::remove(path)) << path;
+  steps(s, 5);
+  EXPECT_EQ(s.loaded.get(), first) << "the same record, not read again";
+  step(s, press(KEY_DOWN));
+  step(s, press(KEY_UP));
+  step(s);
+  EXPECT_EQ(s.loaded_path, path);
+  EXPECT_EQ(s.loaded, nullptr) << "selected anew, the missing file is read and found missing";
+}
+
 TEST_F(Browser, TheSelectedFileIsLoadedAndEnterReturnsItAtOnce) {
   replay_browser_state s = replay_browser_open("replays/", SORT_SCORE, 10);
   step(s);

@@ -103,10 +103,16 @@ TEST_F(Title, F1TakesOneScreenshotPerPress) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "screenshot"), 2);
 }
 
-TEST_F(Title, EveryTickAppliesTheDisplayModeSoTheSwitchTakesEffect) {
+TEST_F(Title, TheDisplayModeIsAppliedOnceAndAgainWhenItsSettingChanges) {
   cfg.fullscreen = -1;
   title_screen_step(title, src, nothing());
-  EXPECT_EQ(calls.back(), "display -1");
+  EXPECT_EQ(calls, std::vector<std::string>{"display -1"});
+  for (int i = 0; i < 5; i++) title_screen_step(title, src, nothing());
+  EXPECT_EQ(calls.size(), 1u) << "an unchanged setting is not applied every tick";
+  cfg.fullscreen = 0;
+  title_screen_step(title, src, nothing());
+  title_screen_step(title, src, nothing());
+  EXPECT_EQ(calls, (std::vector<std::string>{"display -1", "display 0"}));
 }
 
 TEST_F(Title, OptionsFlowIntoSettingsAndProfile) {
