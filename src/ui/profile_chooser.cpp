@@ -92,7 +92,9 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
       // Slot 0 is the command to create one, not a profile.
       if (s.selected == 0) return;
       const char *name = name_at(s, s.selected);
-      if (profile_is_guest(name) || strcasecmp(name, s.current.c_str()) == 0) return;
+      // Exact names: a twin differing only in case, made by an earlier version, is a profile of
+      // its own and can be deleted.
+      if (std::strcmp(name, GUEST_PROFILE) == 0 || std::strcmp(name, s.current.c_str()) == 0) return;
       s.to_delete = name;
       char title[64];
       std::snprintf(title, sizeof title, "Really delete '%s'?", name);
@@ -240,7 +242,7 @@ void draw_profile_list(const profile_chooser_state &s, BITMAP *buffer, DATAFILE 
       solid_mode();
     }
     const char *name = name_at(s, slot);
-    const bool current = slot > 0 && strcasecmp(name, s.current.c_str()) == 0;
+    const bool current = slot > 0 && std::strcmp(name, s.current.c_str()) == 0;
     textprintf_ex(buffer, f, x + 8, ty, ink, -1, "%c %c %s %s", slot == s.selected ? '>' : ' ', slot == 0 ? '~' : '{',
                   name, current ? "(current)" : "");
   }
@@ -289,7 +291,7 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
   std::string current_name;
   if (current) {
     store_settings_into_profile(*current);
-    profile_save(*current, *env.player);
+    if (profile_save(*current, *env.player) != 0 && env.tell) env.tell("Ooops!", "Failed to save profile.");
     current_name.assign(current->name, strnlen(current->name, sizeof current->name));
   }
   profile_ptr chosen = profile_chooser(current_name.c_str(), list, env);
