@@ -14,6 +14,7 @@
 
 #include "base/folder_lock.h"
 #include "base/paths.h"
+#include "build_config.h"
 #include "support/work_dir.h"
 
 namespace fs = std::filesystem;
