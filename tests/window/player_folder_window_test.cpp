@@ -137,7 +137,9 @@ TEST(PlayerFolderWindow, ARootInstallKeepsEachUsersProgressInTheirOwnFolder) {
   for (const auto &e : fs::recursive_directory_iterator(root)) {
     struct stat st {};
     ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
-    if (st.st_uid == NOBODY) EXPECT_EQ(e.path().string().rfind(home.string(), 0), 0u) << e.path();
+    if (st.st_uid == NOBODY) {
+      EXPECT_EQ(e.path().string().rfind(home.string(), 0), 0u) << e.path();
+    }
   }
   std::error_code ignored;
   fs::remove_all(root, ignored);
