@@ -334,6 +334,10 @@ TEST_F(Profiles, SaveReportsAFileThatCannotBeOpened) {
   profile_ptr p = profile_load("Ola", live);
   fs::create_directory("profiles/Ola/Ola_stats.txt.tmp");
   EXPECT_EQ(profile_save(*p, live), -1);
+  EXPECT_NE(log_body().find("    *** failed to save the statistics of 'Ola'\n"), std::string::npos) << log_body();
+  fs::create_directory("profiles/Ola/Ola.skp.tmp");
+  EXPECT_EQ(profile_save(*p, live), -1);
+  EXPECT_NE(log_body().find("    *** failed to save profile 'Ola'\n"), std::string::npos) << log_body();
 }
 
 TEST_F(Profiles, DeleteRemovesEverythingButSavedReplays) {

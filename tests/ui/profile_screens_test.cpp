@@ -291,6 +291,8 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   BITMAP *const saved_back_buffer = back_buffer;
   back_buffer = under.get();
   install_frame_driver(driver);
+  std::vector<std::string> told;
+  env.tell = [&](const char *title, const char *text) { told.push_back(std::string(title) + " / " + text); };
   std::vector<bool> settings_saved;
   bool changed = false;
   {
@@ -306,6 +308,7 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   EXPECT_STREQ(current->name, "Ola");
   EXPECT_STREQ(current_config.last_profile, "Ola");
   EXPECT_EQ(settings_saved, std::vector<bool>{false});
+  EXPECT_EQ(told, std::vector<std::string>{"Ooops! / Failed to save profile."});
   expect_files_as_before(before);
 }
 
