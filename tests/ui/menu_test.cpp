@@ -285,6 +285,27 @@ TEST_F(MenuSession, SubMenusAndBack) {
   EXPECT_EQ(press(menu_bits(ACT_JUMP)), CMD_PLAY_CLASSIC);
 }
 
+// The step that goes back from a sub-menu names it (the options menus save the profile then);
+// every other step names none.
+TEST_F(MenuSession, GoingBackNamesTheMenuLeft) {
+  open(tree.main.data(), 5);
+  press(menu_bits(ACT_JUMP));  // "Opcje"
+  EXPECT_EQ(s.left, nullptr);
+  press(menu_bits(ACT_JUMP));  // "Opcje Grafiki"
+  press(key_down(KEY_ESC));
+  EXPECT_EQ(s.left, nullptr);
+  press(key_down(KEY_ESC));  // "Wstecz"
+  EXPECT_EQ(s.left, tree.graphics.data());
+  tick(nothing());
+  EXPECT_EQ(s.left, nullptr);
+  press(key_down(KEY_ESC));
+  press(key_down(KEY_ESC));
+  EXPECT_EQ(s.left, tree.options.data());
+  EXPECT_EQ(press(key_down(KEY_ESC)), 0);
+  EXPECT_EQ(press(key_down(KEY_ESC)), CMD_EXIT);  // the top level returns its code instead
+  EXPECT_EQ(s.left, nullptr);
+}
+
 TEST_F(MenuSession, TopLevelBackIsReturned) {
   open(tree.after_game.data(), 4);
   EXPECT_EQ(press(menu_bits(ACT_JUMP)), CMD_BACK);

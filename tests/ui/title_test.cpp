@@ -166,6 +166,37 @@ TEST_F(Title, StartFloorStopsAtTheProfilesLimit) {
   EXPECT_EQ(style.tiles, 17 + 27);
 }
 
+// A change of profile: the menu shows the new profile's start floor and the title, which writes
+// the menu's value back into the profile on every tick, keeps it; the old profile's choice
+// neither stays in the menu nor reaches the new profile.
+TEST_F(Title, StartFloorFollowsEveryChangeOfProfile) {
+  profile alpha = named("Alpha"), beta = named("Beta"), gamma = named("Gamma");
+  alpha.highest_floor_ever = 500;
+  alpha.start_floor = 3;
+  beta.highest_floor_ever = 500;
+  beta.start_floor = 1;
+  gamma.highest_floor_ever = 150;  // only start floors 0 and 1
+  gamma.start_floor = 4;           // stored by hand beyond the limit: kept within it
+  menu_values_from_config(tree, cfg, alpha, 0, 0);
+  src.prof = &alpha;
+  title_screen_step(title, src, nothing());
+  ASSERT_EQ(tree.values.start_floor.floor, 3);
+
+  struct change {
+    profile *to;
+    int floor, max;
+  };
+  for (const change &c : {change{&beta, 1, 5}, change{&gamma, 1, 1}, change{&alpha, 3, 5}}) {
+    menu_values_from_profile(tree, *c.to, 0);
+    src.prof = c.to;
+    title_screen_step(title, src, nothing());
+    EXPECT_EQ(tree.values.start_floor.floor, c.floor) << c.to->name;
+    EXPECT_EQ(tree.values.start_floor.max, c.max) << c.to->name;
+    EXPECT_EQ(c.to->start_floor, c.floor) << c.to->name;
+  }
+  EXPECT_EQ(beta.start_floor, 1);
+}
+
 TEST_F(Title, BandRestartsAtTheRightEdgeAfterRunningOut) {
   const int width = title.band.text_width;
   for (int t = 0; t < 640 + width; t++) title_screen_step(title, src, nothing());
