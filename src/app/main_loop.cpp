@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "media/data_index.h"
 #include "media/sound.h"
 #include "play/after_game.h"
+#include "play/check.h"
 #include "play/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
@@ -157,14 +159,21 @@ int run_after_game_menu() {
 }
 
 // The check run ends here: the report is its only output, and the shutdown, which would save
-// files, does not run.
-void check_current_replay() {
+// files, does not run. False when the report could not be written whole (a full disk, a reader
+// that went away): a server must not take a missing report for a checked one.
+bool check_current_replay() {
   log_msg("Running replay.");
   const std::string report = check_replay(*shell.current_replay, shell.report);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  // A closed pipe is an error to report, not a signal that ends the process silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
+  const bool flushed = std::fflush(stdout) == 0;
   allegro_exit();
   shell.library_down = true;
+  if (written && flushed) return true;
+  const std::string line = check_error_line(shell.replay_name);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
 }
 
 // New games while the after-game menu asks to play again.
@@ -328,10 +337,7 @@ int run_game(int argc, char **argv) {
 
   if (!check_mode) prepare_main_menu();
   if (shell.current_replay) {
-    if (check_mode) {
-      check_current_replay();
-      return 0;
-    }
+    if (check_mode) return check_current_replay() ? 0 : 1;
     watch_current_replay();
   }
 
