@@ -90,12 +90,15 @@ TEST(ReplayRecord, PlaybackPresentsEveryInputTwoTicksLater) {
   std::vector<uint8_t> live;
   for (int i = 0; i < 3000; i++) live.push_back(uint8_t(random() % 4 == 0 ? random() & 0x7f : (i / 40) & 0x13));
   recorded r = record(live);
+  // The spare entry after the last one is no part of the stream, whatever it holds.
+  ASSERT_LT(r.rec->entry_count, r.rec->entries_allocated);
+  r.rec->entries[std::size_t(r.rec->entry_count)] = replay_entry{0x13, 0};
   const std::vector<uint8_t> shown = play(*r.rec, int(live.size()) + 10);
   EXPECT_EQ(shown[0], 0);
   EXPECT_EQ(shown[1], 0);
   for (std::size_t t = 0; t < live.size(); t++) ASSERT_EQ(shown[t + 2], live[t] & REPLAY_INPUT_MASK) << t;
   EXPECT_EQ(shown[live.size() + 2], REPLAY_END_MARK);
-  for (std::size_t t = live.size() + 3; t < shown.size(); t++) EXPECT_EQ(shown[t], 0);
+  for (std::size_t t = live.size() + 3; t < shown.size(); t++) EXPECT_EQ(shown[t], 0) << t;
   EXPECT_EQ(replay_stream_ticks(*record(live).rec), int64_t(live.size()) + 3);
 }
 
