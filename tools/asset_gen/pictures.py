@@ -546,12 +546,12 @@ def browser_panel():
     """425 x 425 clipboard at (x0 - 15, y0 - 15); the list box is drawn by the game. The clip
     stands right of the title, which is written from (25, 3) in the menu font. The save dialog
     stretches the picture to 380 x 200 and writes its title 10 pixels below the top: the paper
-    starts at 28, below the browser's title (ink to 24) and above the save dialog's (ink from
-    image row 32 when stretched), so each title stays on one side of the band's edge."""
+    starts at 30, below the browser's title (ink to row 28) and no lower than the save dialog's
+    (ink from image row 32 when stretched), so each title stays on one side of the band's edge."""
     img = canvas(425, 425)
     d = ImageDraw.Draw(img)
     panel(img, (0, 0, 424, 424), "panel", "panel_edge", None, radius=18, width=4)
-    draw.paper(img, (12, 28, 414, 414), seed=4)
+    draw.paper(img, (12, 30, 414, 414), seed=4)
     d.rounded_rectangle((290, 4, 390, 22), 6, fill=(180, 180, 195, 255), outline=col("outline"), width=2)
     return img
 
