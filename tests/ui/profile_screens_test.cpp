@@ -350,7 +350,7 @@ TEST_F(ProfileScreens, PopupsAnswerThePlayersReboundKeys) {
   profile_chooser_step(s, nothing(), env);  // open
   profile_chooser_step(s, key_down(KEY_A), env);
   profile_chooser_step(s, nothing(), env);
-  EXPECT_EQ(s.at, profile_chooser_state::phase::list) << "A (the player's jump) closes the notice";
+  ASSERT_EQ(s.at, profile_chooser_state::phase::list) << "A (the player's jump) closes the notice";
 
   // The delete question: the player's left key moves the answer to yes, the jump key takes it.
   select("zed");

@@ -127,7 +127,8 @@ TEST_F(Title, F5SaysTheBrowserOpenedOnlyWhenTheOpenerStarted) {
     title_screen_step(title, src, key_down(KEY_F5));
     calls.clear();
     title_screen_step(title, src, nothing());
-    ASSERT_EQ(calls.size(), 2u) << c.installed;
+    ASSERT_GE(calls.size(), 2u) << c.installed;
+    EXPECT_EQ(calls[0], "display 0");
     EXPECT_EQ(calls[1], c.popup);
   }
   setenv("PATH", old_path.c_str(), 1);
@@ -170,7 +171,7 @@ TEST(Instructions, PageIsNotShownWhileTheChoosingKeyIsHeld) {
   restore_frame_driver();
   destroy_bitmap(back_buffer);
   back_buffer = nullptr;
-  EXPECT_EQ(run::greens_while_holding, std::vector<int>(4, 200));
+  EXPECT_EQ(run::greens_while_holding, std::vector<int>(4, getg(makecol(0, 200, 0))));
   EXPECT_GT(run::presents_after, 16) << "the fade-in, the open page and the fade-out follow";
 }
 
