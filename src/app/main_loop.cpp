@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

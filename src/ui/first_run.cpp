@@ -36,6 +36,7 @@ first_run_state first_run_open(BITMAP *under, DATAFILE *data) {
   s.background = copy_picture(under, DIM_LEVEL);
   s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                             makecol(0, 0, 0), -1);
+  s.entry.name_field = true;
   return s;
 }
 

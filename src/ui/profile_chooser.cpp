@@ -90,6 +90,7 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
       if (s.selected == 0) {
         s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(env.data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                                   makecol(0, 0, 0), -1);
+        s.entry.name_field = true;
         s.at = profile_chooser_state::phase::naming;
         s.waiting.clear();
       } else if (profile_ptr p = profile_load(name_at(s, s.selected), *env.player)) {
@@ -150,6 +151,14 @@ void joystick_to_keys(profile_chooser_state &s, uint8_t bits) {
   s.joy_timer = CHOOSER_JOY_REPEAT;
 }
 
+// The list reads the player's controls for the joystick only, but a popup answers to both
+// records with the keyboard, as every other popup does: a jump key rebound to A closes it too.
+screen_input popup_input(const screen_input &in, const profile_screen_env &env) {
+  screen_input out = in;
+  if (env.player) out.player |= keyboard_bits(*env.player, in.keys);
+  return out;
+}
+
 }  // namespace
 
 profile_chooser_state profile_chooser_open(BITMAP *under, const char *current_name, std::vector<std::string> &list,
@@ -183,14 +192,14 @@ bool profile_chooser_step(profile_chooser_state &s, const screen_input &in, cons
       return false;
     }
     case phase::telling:
-      if (popup_step(s.popup, in)) {
+      if (popup_step(s.popup, popup_input(in, env))) {
         s.waiting.clear();
         if (s.finish_after_popup) finish(s);
         else s.at = phase::list;
       }
       return false;
     case phase::asking:
-      if (popup_step(s.popup, in)) {
+      if (popup_step(s.popup, popup_input(in, env))) {
         s.waiting.clear();
         if (s.popup.answer == POPUP_YES) {
           profile_delete(s.to_delete.c_str());
@@ -202,7 +211,7 @@ bool profile_chooser_step(profile_chooser_state &s, const screen_input &in, cons
       }
       return false;
     case phase::changed:
-      if (popup_step(s.popup, in)) s.at = phase::sliding_out;
+      if (popup_step(s.popup, popup_input(in, env))) s.at = phase::sliding_out;
       return false;
     case phase::sliding_out:
       s.y = slide(s.y, CHOOSER_OUTSIDE + 10);

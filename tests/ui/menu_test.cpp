@@ -265,6 +265,20 @@ TEST_F(MenuSession, JumpOnEitherRecordButSelectOnlyOnTheMenuControls) {
 }
 
 TEST_F(MenuSession, SubMenusAndBack) {
+  // Every sub-menu opens on its first item, not at the parent's index (which "Profil", at 2, would
+  // also be a valid index of the profile menu).
+  const struct {
+    int parent_index;
+    menu_item *sub;
+  } subs[] = {{0, tree.play.data()}, {2, tree.profile.data()}, {5, tree.options.data()}};
+  for (const auto &c : subs) {
+    open(tree.main.data(), c.parent_index);
+    press(menu_bits(ACT_JUMP));
+    ASSERT_EQ(s.levels.back(), c.sub) << c.parent_index;
+    EXPECT_EQ(selected(), 0) << c.parent_index;
+    EXPECT_EQ(style.last_index, 0) << c.parent_index;
+  }
+
   open(tree.main.data(), 5);
   press(menu_bits(ACT_JUMP));  // "Opcje"
   ASSERT_EQ(s.levels.back(), tree.options.data());

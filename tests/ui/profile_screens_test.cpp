@@ -403,6 +403,41 @@ TEST_F(ProfileScreens, ChooserLoadsAnotherProfileAndReportsABrokenOne) {
   EXPECT_STREQ(s.chosen->name, "guest");
 }
 
+// The list reads the player's controls for the joystick only; its popups answer to the player's
+// own keys as well, so a jump rebound to A closes them like any other popup.
+TEST_F(ProfileScreens, PopupsAnswerThePlayersReboundKeys) {
+  make("guest");
+  make("Ola");
+  make("zed");
+  list = fresh_list();
+  std::FILE *f = std::fopen("profiles/Ola/Ola.skp", "r+b");
+  ASSERT_TRUE(f);
+  std::fputc('X', f);
+  std::fclose(f);
+  player.key_jump = KEY_A;
+  player.key_left = KEY_Q;
+  open_chooser("guest");
+  select("Ola");
+  key(KEY_ENTER, '\r');
+  ASSERT_EQ(s.at, profile_chooser_state::phase::telling);
+  profile_chooser_step(s, nothing(), env);  // open
+  profile_chooser_step(s, key_down(KEY_A), env);
+  profile_chooser_step(s, nothing(), env);
+  ASSERT_EQ(s.at, profile_chooser_state::phase::list) << "A (the player's jump) closes the notice";
+
+  // The delete question: the player's left key moves the answer to yes, the jump key takes it.
+  select("zed");
+  key(KEY_DEL);
+  ASSERT_EQ(s.at, profile_chooser_state::phase::asking);
+  profile_chooser_step(s, nothing(), env);
+  profile_chooser_step(s, key_down(KEY_Q), env);
+  profile_chooser_step(s, nothing(), env);
+  profile_chooser_step(s, key_down(KEY_A), env);
+  profile_chooser_step(s, nothing(), env);
+  EXPECT_EQ(s.at, profile_chooser_state::phase::list);
+  EXPECT_FALSE(std::filesystem::exists("profiles/zed/zed.skp"));
+}
+
 TEST_F(ProfileScreens, JoystickMakesKeyPressesEveryTwentyTicks) {
   for (const char *n : {"a1", "a2", "a3", "a4"}) make(n);
   list = fresh_list();
@@ -489,6 +524,17 @@ TEST_F(FirstRun, FailedCreationSaysSoAndKeepsTheKeys) {
   tick(typed(KEY_ENTER, '\r'));
   EXPECT_EQ(f.popup.text, "That profile name is taken.");
   EXPECT_FALSE(std::filesystem::exists("profiles/GUEST"));
+}
+
+// Typed with a Polish keyboard: the letters arrive only as Unicode characters.
+TEST_F(FirstRun, PolishNameKeepsItsLetters) {
+  tick(nothing());
+  for (char32_t c : std::u32string(U"\u0141\u00f3d\u017a \u017b\u00f3\u0142w")) tick(typed_unicode(KEY_A, int(c)));
+  tick(typed(KEY_ENTER, '\r'));
+  EXPECT_EQ(f.popup.title, "Witaj   Lodz_Zolw!");
+  close_popup();
+  ASSERT_TRUE(f.chosen);
+  EXPECT_STREQ(f.chosen->name, "Lodz_Zolw");
 }
 
 TEST_F(FirstRun, EmptyNameAndTabStartAgain) {
