@@ -4,7 +4,6 @@
 
 #include <allegro.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
