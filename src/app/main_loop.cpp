@@ -57,7 +57,7 @@ title_sources title_src() {
   src.tree = shell.menus.get();
   src.style = &shell.style;
   src.player = &shell.game_controls;
-  src.effect_state = shell.game ? &shell.game->effect_random_state : nullptr;
+  src.effect_state = &shell.effect_random_state;
   return src;
 }
 

@@ -59,11 +59,6 @@ bool content_matches(const char *path, const std::vector<uint8_t> &expected) {
 
 }  // namespace
 
-bool settings_save() {
-  log_msg("  saving config and scores");
-  return settings_write();
-}
-
 bool settings_write() {
   std::string temp = temp_path_for(SETTINGS_FILE);
   PACKFILE *file = pack_fopen(temp.c_str(), "wp");

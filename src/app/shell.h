@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/controls.h"
-#include "game/game_state.h"
 #include "media/character.h"
 #include "play/replay_core/check_command.h"
 #include "play/replay_core/replay.h"
@@ -21,7 +20,7 @@ struct game_shell {
   int init_ok = 0;         // start-up finished; only then does the shutdown save anything
   int error_reported = 0;  // the command line already told the player what went wrong
   DATAFILE *main_datafile = nullptr;
-  std::unique_ptr<game_state> game;  // the player record and the rest of a game, reused by every game
+  double effect_random_state = 0;  // the title screen's sparkles, seeded at start-up
   controls game_controls{};
   replay_ptr current_replay;  // named on the command line or chosen in the replay browser
   std::string replay_name;    // its file name without the folder

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "app/command_line.h"
 #include "app/settings.h"
@@ -229,11 +228,6 @@ bool init_game(int argc, char **argv) {
   packfile_password(nullptr);
   log_msg("Inicjaliz. gracza");
   loader_bar_step();
-  shell.game.reset(new (std::nothrow) game_state{});
-  if (!shell.game) {
-    failure(" *** failed", "Failed to allocate memory for player.");
-    return false;
-  }
 
   if (check_mode) {
     shell.init_ok = 1;
@@ -260,7 +254,7 @@ bool init_game(int argc, char **argv) {
 
   hold_loading_screen({real_ticks, real_key_pressed, real_rest});
 
-  shell.game->effect_random_state = std::rand() % 2367;
+  shell.effect_random_state = std::rand() % 2367;
 
   fade_out_screen(16);
   vsync();
@@ -301,7 +295,6 @@ void uninit_game() {
   hiscore_tables_free(hiscore_tables);
 
   log_msg("Free player");
-  shell.game.reset();
   shell.current_replay.reset();
 
   if (!shell.library_down) {

@@ -28,7 +28,6 @@
 
 scroller message_band;
 std::string message_band_text;
-int after_game_menu_active = 0;
 
 namespace {
 
@@ -344,11 +343,7 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
     if (ctx.save_settings) ctx.save_settings();
 
     stop_all_music(ctx, music);
-    if (f.recording) {
-      after_game_menu_active = 1;
-      result = ctx.after_game_menu ? ctx.after_game_menu() : 0;
-      after_game_menu_active = 0;
-    }
+    if (f.recording) result = ctx.after_game_menu ? ctx.after_game_menu() : 0;
   }
   if (f.recording) play_once(effects[SFX_LEAVE], PAN_CENTRE_VALUE);
   stop_all_music(ctx, music);

@@ -23,10 +23,6 @@ extern std::string message_band_text;
 // The band as message_band_step moves it and draw_message_band draws it.
 band_scroller message_band_view();
 
-// Set while the after-game menu runs: screens that restart the menu music when the window
-// regains the focus leave it alone then.
-extern int after_game_menu_active;
-
 struct game_over_inputs {
   finished_game finished;
   int old_rank = 0;         // taken before the game

@@ -63,7 +63,7 @@ class Settings : public InWorkDir {
     replay_browser_sort = 3;
     hiscore_insert(*hiscore_tables[0], 1234, "Ola");
     hiscore_insert(*hiscore_tables[14], 7, "ABC");
-    ASSERT_TRUE(settings_save());
+    ASSERT_TRUE(settings_write());
   }
 };
 
@@ -316,8 +316,8 @@ TEST_F(Settings, UnwritableFileKeepsTheOldOne) {
   fs::create_directory(std::string(SETTINGS_FILE) + ".tmp");  // the temporary cannot be opened
   fs::remove("log.txt");
   current_config.stars = 1;
-  EXPECT_FALSE(settings_save());
-  EXPECT_EQ(slurp("log.txt"), "  saving config and scores\n    *** failed\n");
+  EXPECT_FALSE(settings_write());
+  EXPECT_EQ(slurp("log.txt"), "    *** failed\n");
   EXPECT_EQ(slurp(SETTINGS_FILE), before);
 }
 
@@ -327,13 +327,13 @@ TEST_F(Settings, WriteFailingMidwayKeepsTheOldFile) {
   ASSERT_GT(before.size(), 200u);
   current_config.stars = 1;
   hiscore_insert(*hiscore_tables[0], 99999, "New");
-  bool saved = with_file_size_limit(100, [] { return settings_save(); });
+  bool saved = with_file_size_limit(100, [] { return settings_write(); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(slurp(SETTINGS_FILE), before);
   EXPECT_FALSE(fs::exists(std::string(SETTINGS_FILE) + ".tmp"));
 
   // With room to write, the same save goes through.
-  EXPECT_TRUE(with_file_size_limit(1 << 20, [] { return settings_save(); }));
+  EXPECT_TRUE(with_file_size_limit(1 << 20, [] { return settings_write(); }));
   EXPECT_NE(slurp(SETTINGS_FILE), before);
 }
 

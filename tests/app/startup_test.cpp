@@ -106,7 +106,7 @@ TEST_F(Shutdown, AfterAStartSavesTheSettingsAndTheProfileBeforeReleasing) {
   current_config.music_volume = 44;
   current_config.sound_volume = 55;
   shell.init_ok = 1;
-  shell.game = std::make_unique<game_state>();
+  shell.current_replay.reset(replay_create(16));  // the replay the player last chose
   back_buffer = create_bitmap(640, 480);
   uninit_game();
   EXPECT_EQ(log_body().substr(log_body().find("\nUNINIT")),
@@ -119,7 +119,7 @@ TEST_F(Shutdown, AfterAStartSavesTheSettingsAndTheProfileBeforeReleasing) {
   EXPECT_EQ(saved->music_volume, 44);
   EXPECT_EQ(saved->sound_volume, 55);
   EXPECT_EQ(back_buffer, nullptr);
-  EXPECT_FALSE(shell.game);
+  EXPECT_FALSE(shell.current_replay);
   EXPECT_FALSE(hiscore_tables[0]);
   EXPECT_EQ(shell.init_ok, 0);
 }
