@@ -12,7 +12,6 @@ bool joystick_present = false;
 
 namespace {
 
-constexpr uint8_t ANY_BUT_PAUSE = 0xBF;
 constexpr int MAX_BUTTONS = 32;
 
 bool held(int32_t scancode) { return scancode > 0 && scancode < KEY_MAX && key[scancode]; }
@@ -53,7 +52,7 @@ bool input_right(const controls &c) { return c.input_flags & ACT_RIGHT; }
 bool input_jump(const controls &c) { return c.input_flags & ACT_JUMP; }
 bool input_pause(const controls &c) { return c.input_flags & ACT_PAUSE; }
 bool input_select(const controls &c) { return c.input_flags & ACT_SELECT; }
-bool input_any(const controls &c) { return c.input_flags & ANY_BUT_PAUSE; }
+bool input_any(const controls &c) { return c.input_flags & ACT_ANY_BUT_PAUSE; }
 
 uint8_t joy_action_bits(const char *word) {
   if (!word) return 0;

@@ -15,3 +15,6 @@ enum : uint8_t {
   ACT_SELECT = 0x20,
   ACT_PAUSE = 0x40,
 };
+
+// Every action bit but pause: what "any key" means to a screen that pause does not end.
+inline constexpr uint8_t ACT_ANY_BUT_PAUSE = 0xBF;

@@ -38,7 +38,7 @@ void push_key(replay_browser_state &s, int key) {
 // A held joystick direction or button presses its key at once and then every 20 ticks; an
 // action held when the browser opened counts down from far away and so waits for its release.
 void joystick_keys(replay_browser_state &s, uint8_t joystick) {
-  const bool any = (joystick & ~ACT_PAUSE & 0xFF) != 0;
+  const bool any = (joystick & ACT_ANY_BUT_PAUSE) != 0;
   if (any && s.joy_repeat == 0) {
     if (joystick & ACT_DOWN) push_key(s, KEY_DOWN << 8);
     if (joystick & ACT_UP) push_key(s, KEY_UP << 8);

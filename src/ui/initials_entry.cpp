@@ -56,7 +56,7 @@ void initials_step(initials_state &s, const screen_input &in) {
   const bool delete_key = in.held(KEY_DEL) || in.held(KEY_BACKSPACE);
   if (s.delay != 0) {
     s.delay--;
-    if (!(in.player & ~ACT_PAUSE & 0xFF) && !delete_key) s.delay = 0;
+    if (!(in.player & ACT_ANY_BUT_PAUSE) && !delete_key) s.delay = 0;
   }
 
   // 3. Choosing with the controls; the initials are final once all three are in.

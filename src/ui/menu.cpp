@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int ESCAPE_AND_ACTIONS_MASK = 0xBF;  // every action bit but pause
 constexpr int KEY_COLUMN = 101;                // where a key item's key name starts
 constexpr int ROW_OVERLAP = 12;                // rows of the menu font that items share
 constexpr int TILE_COLUMNS[3] = {215, 236, 252};
@@ -24,7 +23,7 @@ BITMAP *picture(DATAFILE *data, int index) {
   return static_cast<BITMAP *>(data[index].dat);
 }
 
-bool held_any(const screen_input &in) { return ((in.player | in.menu) & ESCAPE_AND_ACTIONS_MASK) || in.held(KEY_ESC); }
+bool held_any(const screen_input &in) { return in.any_action() || in.held(KEY_ESC); }
 
 // Moves up to `step` toward a bound, never past it.
 void raise(int32_t &v, int32_t step, int32_t max) { v = std::min(v + step, max); }

@@ -137,7 +137,7 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
 
 // The joystick drives the list through made-up key presses, one every 20 ticks while held.
 void joystick_to_keys(profile_chooser_state &s, uint8_t bits) {
-  if ((bits & ~ACT_PAUSE & 0xFF) == 0) {
+  if ((bits & ACT_ANY_BUT_PAUSE) == 0) {
     s.joy_timer = 0;
     return;
   }

@@ -23,7 +23,7 @@ struct screen_input {
 
   bool held(int scancode) const { return keys.down(scancode); }
   // Any action but pause on either record.
-  bool any_action() const { return ((player | menu) & 0xBF) != 0; }
+  bool any_action() const { return ((player | menu) & ACT_ANY_BUT_PAUSE) != 0; }
 };
 
 // Which records a screen samples. Menus read the game controls for the joystick only, since the
