@@ -7,6 +7,7 @@
 #include "base/display.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "ui/slide.h"
 
 namespace {
 
@@ -21,9 +22,6 @@ BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>
 FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 bool shown(const hiscore_table_ptr &t) { return t && t->rows[0].score != 0; }
-
-// One fifth of the way toward the target, the new position truncated toward zero.
-int slide(int from, int to) { return static_cast<int>(from + (to - from) * 0.2); }
 
 bool leave_key_down(const screen_input &in) {
   return in.held(KEY_ESC) || in.held(KEY_ENTER) || in.held(KEY_SPACE);

@@ -9,6 +9,7 @@
 #include "game/input_flags.h"
 #include "media/data_index.h"
 #include "media/sound.h"
+#include "ui/slide.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr int THUMB_SPAN = 328;
 BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
 FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
-int slide(int from, int to) { return static_cast<int>(from + (to - from) * 0.2); }
 int count_of(const profile_chooser_state &s) { return s.list ? int(s.list->size()) : 0; }
 const char *name_at(const profile_chooser_state &s, int slot) { return (*s.list)[std::size_t(slot)].c_str(); }
 

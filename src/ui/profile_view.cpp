@@ -8,6 +8,7 @@
 #include "media/data_index.h"
 #include "profile/rank.h"
 #include "profile/stats.h"
+#include "ui/slide.h"
 
 namespace {
 
@@ -37,9 +38,6 @@ int add_lines(std::vector<paper_line> &out, int x, int y, const std::string &tex
     start = end + 1;
   }
 }
-
-// One fifth of the way toward the target, the new position truncated toward zero.
-int slide(int from, int to) { return static_cast<int>(from + (to - from) * 0.2); }
 
 }  // namespace
 
