@@ -6,11 +6,9 @@
 #include "base/display.h"
 #include "base/log.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 
 namespace {
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 std::string &field_text(save_dialog_state &s, int field) {
   return field == SAVE_FIELD_NAME ? s.name : field == SAVE_FIELD_FILE_NAME ? s.file_name : s.comment;
@@ -63,7 +61,7 @@ void try_save(save_dialog_state &s, const save_dialog_context &ctx) {
 
 void open_entry(save_dialog_state &s, const save_dialog_context &ctx, int field) {
   const int size = field == SAVE_FIELD_COMMENT ? SAVE_COMMENT_SIZE : SAVE_TEXT_SIZE;
-  s.entry = text_entry_open(field_text(s, field).c_str(), SAVE_FIELD_WIDTH, size, font_of(ctx.data, FONT_SCROLLER),
+  s.entry = text_entry_open(field_text(s, field).c_str(), SAVE_FIELD_WIDTH, size, data_font(ctx.data, FONT_SCROLLER),
                             SAVE_FIELD_X, SAVE_ROWS[field].box_y + 1, makecol(0, 0, 0), makecol(255, 255, 255));
   s.entry.name_field = field != SAVE_FIELD_COMMENT;
 }
@@ -132,9 +130,9 @@ bool save_dialog_step(save_dialog_state &s, const save_dialog_context &ctx, cons
 
 void draw_save_dialog(const save_dialog_state &s, const save_dialog_context &ctx, BITMAP *under, BITMAP *buffer) {
   if (under) blit(under, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
-  if (BITMAP *panel = picture(ctx.data, IMG_BROWSER_PANEL)) stretch_sprite(buffer, panel, 120, 140, 380, 200);
-  textout_ex(buffer, font_of(ctx.data, FONT_MENU), SAVE_DIALOG_TITLE, 140, 150, -1, -1);
-  FONT *f = font_of(ctx.data, FONT_SCROLLER);
+  if (BITMAP *panel = data_picture(ctx.data, IMG_BROWSER_PANEL)) stretch_sprite(buffer, panel, 120, 140, 380, 200);
+  textout_ex(buffer, data_font(ctx.data, FONT_MENU), SAVE_DIALOG_TITLE, 140, 150, -1, -1);
+  FONT *f = data_font(ctx.data, FONT_SCROLLER);
   textout_ex(buffer, f, SAVE_DIALOG_HINT, 320, 312, makecol(80, 80, 80), -1);
   for (int row = 0; row < 3; row++) {
     const save_row &r = SAVE_ROWS[row];
@@ -174,7 +172,7 @@ void draw_after_game_background(BITMAP *buffer, BITMAP *game_over_picture, DATAF
     vline(buffer, k, 0, 480, black);
     hline(buffer, 0, k, 640, black);
   }
-  if (BITMAP *panel = picture(data, IMG_AFTER_GAME_PANEL)) draw_sprite(buffer, panel, 120, 140);
+  if (BITMAP *panel = data_picture(data, IMG_AFTER_GAME_PANEL)) draw_sprite(buffer, panel, 120, 140);
   if (draw_band) draw_band(buffer);
 }
 

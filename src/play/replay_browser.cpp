@@ -8,15 +8,13 @@
 #include "base/frame_driver.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/sound.h"
 
 namespace {
 
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
-
 void sprite_at(BITMAP *bitmap, DATAFILE *data, int index, int x, int y) {
-  if (BITMAP *p = picture(data, index)) draw_sprite(bitmap, p, x, y);
+  if (BITMAP *p = data_picture(data, index)) draw_sprite(bitmap, p, x, y);
 }
 
 // A stored text field as text: up to its terminator, never past the field, whatever the file held.
@@ -202,7 +200,7 @@ std::string folder_of_selected_path(const std::string &path) {
 
 void draw_replay_browser(BITMAP *bitmap, DATAFILE *data, const replay *record, const browser_list &list,
                          int selection, int top, int rows, int sort_column, int x0, int y0) {
-  FONT *f = font_of(data, FONT_SCROLLER);
+  FONT *f = data_font(data, FONT_SCROLLER);
   const int h = text_height(f);
   const int n = static_cast<int>(list.size());
   const int dark = makecol(25, 25, 25), grey = makecol(85, 85, 85);
@@ -222,7 +220,7 @@ void draw_replay_browser(BITMAP *bitmap, DATAFILE *data, const replay *record, c
   rect(bitmap, x0 + 5, y0 + 310, x0 + 394, y0 + 394, dark);
   solid_mode();
 
-  textout_ex(bitmap, font_of(data, FONT_MENU), BROWSER_TITLE, x0 + 10, y0 - 12, -1, -1);
+  textout_ex(bitmap, data_font(data, FONT_MENU), BROWSER_TITLE, x0 + 10, y0 - 12, -1, -1);
   sprite_at(bitmap, data, IMG_BROWSER_DECOR, x0 + 310, y0 + 34);
   sprite_at(bitmap, data, IMG_SORT_LEGEND, x0 + 311, y0 + 260);
   switch (sort_column) {
@@ -344,7 +342,7 @@ std::string run_folder_selector(const std::string &folder, FONT *list_font) {
 
 replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder, int &sort_column) {
   const bitmap_owner snapshot = copy_picture(back_buffer);
-  replay_browser_state s = replay_browser_open(folder, sort_column, text_height(font_of(ctx.data, FONT_SCROLLER)));
+  replay_browser_state s = replay_browser_open(folder, sort_column, text_height(data_font(ctx.data, FONT_SCROLLER)));
   clear_keybuf();
   const input_sources sources{ctx.player, 1, ctx.menu};
   for (;;) {
@@ -358,7 +356,7 @@ replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder
         },
         [&](BITMAP *buffer) { draw_replay_browser_screen(s, snapshot.get(), buffer, ctx.data); });
     if (next != browser_next::pick_folder) break;
-    replay_browser_set_folder(s, run_folder_selector(s.folder, font_of(ctx.data, FONT_SCROLLER)));
+    replay_browser_set_folder(s, run_folder_selector(s.folder, data_font(ctx.data, FONT_SCROLLER)));
     clear_keybuf();
   }
   folder = s.folder;

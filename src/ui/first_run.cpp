@@ -5,15 +5,13 @@
 
 #include "base/display.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/sound.h"
 
 namespace {
 
 constexpr int NAME_SIZE = 32;
 constexpr int ENTRY_X = 130, ENTRY_Y = 240, ENTRY_WIDTH = 300;
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 std::string name_of(const profile &p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
 
@@ -34,7 +32,7 @@ void again(first_run_state &s) {
 first_run_state first_run_open(BITMAP *under, DATAFILE *data) {
   first_run_state s;
   s.background = copy_picture(under, DIM_LEVEL);
-  s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
+  s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, data_font(data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                             makecol(0, 0, 0), -1);
   s.entry.name_field = true;
   return s;
@@ -90,9 +88,9 @@ bool first_run_step(first_run_state &s, const screen_input &in, const profile_sc
 void draw_first_run(const first_run_state &s, BITMAP *buffer, DATAFILE *data) {
   if (s.background) blit(s.background.get(), buffer, 0, 0, 0, 0, buffer->w, buffer->h);
   if (s.at == first_run_state::phase::done) return;
-  if (BITMAP *panel = picture(data, IMG_WELCOME_PANEL)) draw_sprite(buffer, panel, 100, 120);
-  textout_ex(buffer, font_of(data, FONT_MENU), " Witamy w Skyhop ", 130, 127, -1, -1);
-  FONT *f = font_of(data, FONT_SCROLLER);
+  if (BITMAP *panel = data_picture(data, IMG_WELCOME_PANEL)) draw_sprite(buffer, panel, 100, 120);
+  textout_ex(buffer, data_font(data, FONT_MENU), " Witamy w Skyhop ", 130, 127, -1, -1);
+  FONT *f = data_font(data, FONT_SCROLLER);
   const int black = makecol(0, 0, 0);
   textout_ex(buffer, f, "Yo, wazup? In Skyhop, all your highscores", 130, 160, black, -1);
   textout_ex(buffer, f, "and progress will be stored in a personal profile.", 130, 175, black, -1);

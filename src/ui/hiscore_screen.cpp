@@ -7,6 +7,7 @@
 #include "base/display.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "ui/slide.h"
 
 namespace {
@@ -17,9 +18,6 @@ constexpr int HEADING_X = 40, HEADING_RISE = 20;
 constexpr int PLACE_RIGHT = 60, NAME_X = 65, SCORE_RIGHT = 260;
 constexpr int DECOR_RIGHT = 658, DECOR_TOP_Y = 40, DECOR_BOTTOM_Y = 380;
 constexpr int VISIBLE_HEIGHT = 470;
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 bool shown(const hiscore_table_ptr &t) { return t && t->rows[0].score != 0; }
 
@@ -47,9 +45,9 @@ int hiscore_paper_middles(int text_height, int bottom_height) {
 
 bitmap_owner build_hiscore_paper(const hiscore_table_set &tables, const hiscore_headings &headings,
                                  DATAFILE *data) {
-  BITMAP *top = picture(data, IMG_PAPER_TOP);
-  BITMAP *middle = picture(data, IMG_PAPER_MIDDLE);
-  BITMAP *bottom = picture(data, IMG_PAPER_BOTTOM);
+  BITMAP *top = data_picture(data, IMG_PAPER_TOP);
+  BITMAP *middle = data_picture(data, IMG_PAPER_MIDDLE);
+  BITMAP *bottom = data_picture(data, IMG_PAPER_BOTTOM);
   if (!top || !middle || !bottom) return nullptr;
   const int n = hiscore_paper_middles(hiscore_text_height(tables), bottom->h);
   bitmap_owner paper(create_bitmap(top->w, top->h + n * middle->h + bottom->h));
@@ -62,8 +60,8 @@ bitmap_owner build_hiscore_paper(const hiscore_table_set &tables, const hiscore_
   for (int i = 0; i < n; i++, at += middle->h) draw_sprite(p, middle, 0, at);
   draw_sprite(p, bottom, 0, at);
 
-  FONT *heading_font = font_of(data, FONT_MENU);
-  FONT *row_font = font_of(data, FONT_SMALL);
+  FONT *heading_font = data_font(data, FONT_MENU);
+  FONT *row_font = data_font(data, FONT_SMALL);
   const int ink = makecol(30, 20, 10);
   int y = TEXT_TOP;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) {
@@ -135,8 +133,8 @@ void draw_hiscore_screen(const hiscore_screen &s, BITMAP *buffer, DATAFILE *data
   if (s.at == hiscore_screen::phase::wait_release || s.at == hiscore_screen::phase::closed) return;
   if (s.level > 0) dim_bitmap(buffer, s.level);
   if (s.paper) draw_sprite(buffer, s.paper.get(), HISCORE_PAPER_X, s.y);
-  if (BITMAP *b = picture(data, IMG_HISCORE_DECOR_BOTTOM)) draw_sprite(buffer, b, DECOR_RIGHT - s.level, DECOR_BOTTOM_Y);
-  if (BITMAP *t = picture(data, IMG_HISCORE_DECOR_TOP)) draw_sprite(buffer, t, DECOR_RIGHT - s.level, DECOR_TOP_Y);
+  if (BITMAP *b = data_picture(data, IMG_HISCORE_DECOR_BOTTOM)) draw_sprite(buffer, b, DECOR_RIGHT - s.level, DECOR_BOTTOM_Y);
+  if (BITMAP *t = data_picture(data, IMG_HISCORE_DECOR_TOP)) draw_sprite(buffer, t, DECOR_RIGHT - s.level, DECOR_TOP_Y);
 }
 
 void show_hiscores(const hiscore_table_set &tables, const hiscore_headings &headings, DATAFILE *data,

@@ -7,17 +7,15 @@
 #include "base/frame_driver.h"
 #include "base/screen_fades.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/sound.h"
 
 namespace {
 
 constexpr int FADE_STEP = 16;
 
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
-
 void title_background(BITMAP *buffer, DATAFILE *data) {
-  if (BITMAP *bg = picture(data, IMG_TITLE_BACKGROUND)) blit(bg, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
+  if (BITMAP *bg = data_picture(data, IMG_TITLE_BACKGROUND)) blit(bg, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
   else clear_bitmap(buffer);
 }
 
@@ -25,7 +23,7 @@ void title_background(BITMAP *buffer, DATAFILE *data) {
 
 void draw_instructions(BITMAP *buffer, DATAFILE *data) {
   title_background(buffer, data);
-  if (BITMAP *page = picture(data, IMG_INSTRUCTIONS)) draw_sprite(buffer, page, 0, 0);
+  if (BITMAP *page = data_picture(data, IMG_INSTRUCTIONS)) draw_sprite(buffer, page, 0, 0);
 }
 
 bool instructions_step(const screen_input &in) {
@@ -71,9 +69,9 @@ bool credits_step(credits_state &s, const screen_input &in) {
 void draw_credits(BITMAP *buffer, DATAFILE *data) {
   clear_bitmap(buffer);
   title_background(buffer, data);
-  if (BITMAP *logo = picture(data, IMG_LOGO_FIRST)) draw_sprite(buffer, logo, (buffer->w - logo->w) / 2, 10);
-  textout_centre_ex(buffer, font_of(data, FONT_CREDITS), " Wersja PL: Ola Nowak ", 320, 280, -1, -1);
-  FONT *big = font_of(data, FONT_BIG);
+  if (BITMAP *logo = data_picture(data, IMG_LOGO_FIRST)) draw_sprite(buffer, logo, (buffer->w - logo->w) / 2, 10);
+  textout_centre_ex(buffer, data_font(data, FONT_CREDITS), " Wersja PL: Ola Nowak ", 320, 280, -1, -1);
+  FONT *big = data_font(data, FONT_BIG);
   textout_centre_ex(buffer, big, "PROJEKT & KOD: Skyhop Team", 320, 360, -1, -1);
   textout_centre_ex(buffer, big, "MUZA i SFX: Skyhop Team", 320, 390, -1, -1);
   textout_centre_ex(buffer, big, "GRAFIKA: Skyhop Team", 320, 420, -1, -1);

@@ -7,6 +7,7 @@
 #include "base/input.h"
 #include "base/timing.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/sound.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr int TILE_COLUMNS[3] = {215, 236, 252};
 constexpr int TILE_ROW = 10;
 constexpr int PREVIEW_CENTRE = 244;
 constexpr int NOTICE_X = 103, NOTICE_Y = 200;
-
-BITMAP *picture(DATAFILE *data, int index) {
-  if (!data || index < 0 || index >= MAIN_OBJECT_COUNT) return nullptr;
-  return static_cast<BITMAP *>(data[index].dat);
-}
 
 bool held_any(const screen_input &in) { return in.any_action() || in.held(KEY_ESC); }
 
@@ -161,7 +157,7 @@ void draw_menu(BITMAP *buffer, const menu_item *menu, const menu_style &style, i
       draw_sprite(buffer, style.cursor, col - style.cursor->w - 3, row - 3);
     if (item.flags & MENU_START_FLOOR) {
       for (int t = 0; t < 3; t++)
-        if (BITMAP *tile = picture(style.data, style.tiles + t))
+        if (BITMAP *tile = data_picture(style.data, style.tiles + t))
           draw_sprite(buffer, tile, col + TILE_COLUMNS[t], row + TILE_ROW);
     }
     if (item.flags & MENU_CHARACTER) {
@@ -175,7 +171,7 @@ void draw_menu(BITMAP *buffer, const menu_item *menu, const menu_style &style, i
 
 void draw_notice(BITMAP *buffer, const menu_style &style, const char *text) {
   dim_bitmap(buffer, DIM_LEVEL);
-  if (BITMAP *panel = picture(style.data, IMG_NOTICE_PANEL)) draw_sprite(buffer, panel, NOTICE_X, NOTICE_Y);
+  if (BITMAP *panel = data_picture(style.data, IMG_NOTICE_PANEL)) draw_sprite(buffer, panel, NOTICE_X, NOTICE_Y);
   textout_centre_ex(buffer, style.font, text, 320, 220, -1, -1);
 }
 

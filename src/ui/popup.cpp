@@ -5,14 +5,12 @@
 #include "base/screen_fades.h"
 #include "base/input.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 
 namespace {
 
 constexpr int PANEL_X = 103, PANEL_Y = 130;
 constexpr int YES_X = 240, NO_X = 365, BUTTON_Y = 220;
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 }  // namespace
 
@@ -49,15 +47,15 @@ bool popup_step(popup_state &s, const screen_input &in) {
 
 void draw_popup(const popup_state &s, BITMAP *buffer, DATAFILE *data) {
   dim_bitmap(buffer, DIM_LEVEL);
-  if (BITMAP *panel = picture(data, IMG_POPUP_PANEL)) draw_sprite(buffer, panel, PANEL_X, PANEL_Y);
-  textout_centre_ex(buffer, font_of(data, FONT_MENU), s.title.c_str(), 320, 135, -1, -1);
-  FONT *small = font_of(data, FONT_SCROLLER);
+  if (BITMAP *panel = data_picture(data, IMG_POPUP_PANEL)) draw_sprite(buffer, panel, PANEL_X, PANEL_Y);
+  textout_centre_ex(buffer, data_font(data, FONT_MENU), s.title.c_str(), 320, 135, -1, -1);
+  FONT *small = data_font(data, FONT_SCROLLER);
   if (!s.text.empty()) textout_centre_ex(buffer, small, s.text.c_str(), 320, 180, makecol(0, 0, 0), -1);
   if (s.hint) textout_right_ex(buffer, small, "(enter by kontynu.)", 520, 200, makecol(80, 80, 80), -1);
   if (s.ask && s.at != popup_state::phase::wait_release) {
     const bool yes = s.answer == POPUP_YES;
-    if (BITMAP *b = picture(data, yes ? IMG_YES_HIGHLIGHTED : IMG_YES)) draw_sprite(buffer, b, YES_X, BUTTON_Y);
-    if (BITMAP *b = picture(data, yes ? IMG_NO : IMG_NO_HIGHLIGHTED)) draw_sprite(buffer, b, NO_X, BUTTON_Y);
+    if (BITMAP *b = data_picture(data, yes ? IMG_YES_HIGHLIGHTED : IMG_YES)) draw_sprite(buffer, b, YES_X, BUTTON_Y);
+    if (BITMAP *b = data_picture(data, yes ? IMG_NO : IMG_NO_HIGHLIGHTED)) draw_sprite(buffer, b, NO_X, BUTTON_Y);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/display.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/sound.h"
 #include "ui/slide.h"
 
@@ -18,9 +19,6 @@ constexpr int ENTRY_X = 140, ENTRY_Y = 191, ENTRY_WIDTH = 340;
 constexpr int FRAME_LEVEL = 150;
 constexpr int ROWS_TOP = 32, ROWS_BOTTOM = 329, ROW_LEFT = 5, ROWS_RIGHT = 265, BAR_LEFT = 255;
 constexpr int THUMB_SPAN = 328;
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 int count_of(const profile_chooser_state &s) { return s.list ? int(s.list->size()) : 0; }
 const char *name_at(const profile_chooser_state &s, int slot) { return (*s.list)[std::size_t(slot)].c_str(); }
@@ -88,7 +86,7 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
     case KEY_SPACE:
       play_menu_select();
       if (s.selected == 0) {
-        s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(env.data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
+        s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, data_font(env.data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                                   makecol(0, 0, 0), -1);
         s.entry.name_field = true;
         s.at = profile_chooser_state::phase::naming;
@@ -228,7 +226,7 @@ bool profile_chooser_step(profile_chooser_state &s, const screen_input &in, cons
 }
 
 void draw_profile_list(const profile_chooser_state &s, BITMAP *buffer, DATAFILE *data, int x, int y) {
-  if (BITMAP *panel = picture(data, IMG_PROFILE_LIST)) draw_sprite(buffer, panel, x - 15, y - 15);
+  if (BITMAP *panel = data_picture(data, IMG_PROFILE_LIST)) draw_sprite(buffer, panel, x - 15, y - 15);
   const int count = count_of(s);
 
   // The frames and the scroll thumb, translucent.
@@ -242,10 +240,10 @@ void draw_profile_list(const profile_chooser_state &s, BITMAP *buffer, DATAFILE 
   rectfill(buffer, x + 257, y + ROWS_TOP + int(d), x + 263, y + int(THUMB_SPAN * r + d), frame);
   solid_mode();
 
-  textout_ex(buffer, font_of(data, FONT_MENU), "wybie. profil ", x + 10, y - 12, -1, -1);
-  if (BITMAP *decor = picture(data, IMG_PROFILE_LIST_DECOR)) draw_sprite(buffer, decor, x + 270, y + 24);
+  textout_ex(buffer, data_font(data, FONT_MENU), "wybie. profil ", x + 10, y - 12, -1, -1);
+  if (BITMAP *decor = data_picture(data, IMG_PROFILE_LIST_DECOR)) draw_sprite(buffer, decor, x + 270, y + 24);
 
-  FONT *f = font_of(data, FONT_SCROLLER);
+  FONT *f = data_font(data, FONT_SCROLLER);
   const int line = text_height(f);
   const int ink = makecol(30, 20, 10);
   set_clip_rect(buffer, x + ROW_LEFT + 1, y + 31, x + BAR_LEFT - 1, y + ROWS_BOTTOM - 1);
@@ -269,9 +267,9 @@ void draw_profile_list(const profile_chooser_state &s, BITMAP *buffer, DATAFILE 
 
 void draw_profile_name_dialog(const text_entry_state &entry, BITMAP *buffer, DATAFILE *data) {
   dim_bitmap(buffer, DIM_LEVEL);
-  if (BITMAP *panel = picture(data, IMG_PROFILE_DIALOG)) draw_sprite(buffer, panel, 100, 140);
-  textout_ex(buffer, font_of(data, FONT_MENU), "Enter profile name:", 140, 149, -1, -1);
-  FONT *f = font_of(data, FONT_SCROLLER);
+  if (BITMAP *panel = data_picture(data, IMG_PROFILE_DIALOG)) draw_sprite(buffer, panel, 100, 140);
+  textout_ex(buffer, data_font(data, FONT_MENU), "Enter profile name:", 140, 149, -1, -1);
+  FONT *f = data_font(data, FONT_SCROLLER);
   textout_right_ex(buffer, f, "...and press enter.", 480, 210, makecol(0, 0, 0), -1);
   rectfill(buffer, 139, 191, 480, 210, makecol(255, 255, 255));
   rect(buffer, 139, 191, 480, 210, makecol(80, 80, 80));

@@ -6,6 +6,7 @@
 #include "base/display.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "profile/rank.h"
 #include "profile/stats.h"
 #include "ui/slide.h"
@@ -19,9 +20,6 @@ constexpr int LEFT_X = 85, RIGHT_X = 290, TEXT_TOP = 45;
 constexpr int EMBLEM_X = 35, EMBLEM_RISE = 140;
 constexpr int NEEDS_X = 150, NEEDS_RISE = 120;
 const char *const RULE = "-------------------------------------------------------------\n\n";
-
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
 
 // Adds the text's lines from y down, one per LINE_HEIGHT; returns the y after its last line
 // break (a text ending in "\n" leaves nothing below that).
@@ -54,7 +52,7 @@ std::vector<paper_line> profile_view_lines(const profile &p, int paper_height) {
 }
 
 bitmap_owner build_profile_paper(const profile &p, DATAFILE *data) {
-  BITMAP *sheet = picture(data, IMG_PROFILE_PAPER);
+  BITMAP *sheet = data_picture(data, IMG_PROFILE_PAPER);
   if (!sheet) return nullptr;
   bitmap_owner paper(create_bitmap(sheet->w + MARGIN, sheet->h + MARGIN));
   if (!paper) return paper;
@@ -62,11 +60,11 @@ bitmap_owner build_profile_paper(const profile &p, DATAFILE *data) {
   clear_to_color(b, bitmap_mask_color(b));
   draw_sprite(b, sheet, MARGIN, 0);
   const std::string name(p.name, strnlen(p.name, sizeof p.name));
-  textprintf_ex(b, font_of(data, FONT_MENU), TITLE_X, TITLE_Y, -1, -1, "profile: %s", name.c_str());
-  FONT *small = font_of(data, FONT_SMALL);
+  textprintf_ex(b, data_font(data, FONT_MENU), TITLE_X, TITLE_Y, -1, -1, "profile: %s", name.c_str());
+  FONT *small = data_font(data, FONT_SMALL);
   const int ink = makecol(30, 20, 10);
   for (const paper_line &l : profile_view_lines(p, b->h)) textout_ex(b, small, l.text.c_str(), l.x, l.y, ink, -1);
-  if (BITMAP *emblem = picture(data, IMG_RANK_FIRST + rank_of_profile(p))) draw_sprite(b, emblem, EMBLEM_X, b->h - EMBLEM_RISE);
+  if (BITMAP *emblem = data_picture(data, IMG_RANK_FIRST + rank_of_profile(p))) draw_sprite(b, emblem, EMBLEM_X, b->h - EMBLEM_RISE);
   return paper;
 }
 

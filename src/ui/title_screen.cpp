@@ -13,6 +13,7 @@
 #include "game/random.h"
 #include "media/character.h"
 #include "media/data_index.h"
+#include "media/data_object.h"
 #include "media/png.h"
 #include "media/sound.h"
 #include "profile/rank.h"
@@ -27,11 +28,8 @@ constexpr int BAND_COLOUR = 100;   // a raw 16-bit value, nearly black
 constexpr int SHADOW_HEIGHT = 320;
 constexpr const char *VERSION = "1.4";
 
-BITMAP *picture(DATAFILE *data, int index) { return data ? static_cast<BITMAP *>(data[index].dat) : nullptr; }
-FONT *font_of(DATAFILE *data, int index) { return data ? static_cast<FONT *>(data[index].dat) : font; }
-
 void sprite(BITMAP *buffer, DATAFILE *data, int index, int x, int y) {
-  if (BITMAP *b = picture(data, index)) draw_sprite(buffer, b, x, y);
+  if (BITMAP *b = data_picture(data, index)) draw_sprite(buffer, b, x, y);
 }
 
 // An angle in the library's units (256 to a turn) as radians.
@@ -158,7 +156,7 @@ void title_screen_step(title_screen &t, const title_sources &src, const screen_i
 
 void draw_title_screen(const title_screen &t, const title_sources &src, BITMAP *buffer) {
   DATAFILE *data = src.data;
-  if (BITMAP *bg = picture(data, IMG_TITLE_BACKGROUND)) blit(bg, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
+  if (BITMAP *bg = data_picture(data, IMG_TITLE_BACKGROUND)) blit(bg, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
   else clear_bitmap(buffer);
   sprite(buffer, data, IMG_TITLE_PANEL, 330, 280);
   sprite(buffer, data, IMG_TITLE_OVERLAY, 0, 0);
@@ -166,7 +164,7 @@ void draw_title_screen(const title_screen &t, const title_sources &src, BITMAP *
 
   const int b = title_logo_offset(t.frame);
   const fixed tilt = ftofix(title_logo_tilt(t.frame));
-  if (BITMAP *shadow = picture(data, IMG_LOGO_SHADOW)) {
+  if (BITMAP *shadow = data_picture(data, IMG_LOGO_SHADOW)) {
     if (BITMAP *temp = create_bitmap(buffer->w, SHADOW_HEIGHT)) {
       clear_to_color(temp, bitmap_mask_color(temp));
       rotate_sprite(temp, shadow, 402, b + 16, tilt);
@@ -175,7 +173,7 @@ void draw_title_screen(const title_screen &t, const title_sources &src, BITMAP *
       destroy_bitmap(temp);
     }
   }
-  if (BITMAP *logo = picture(data, IMG_LOGO_FIRST + t.logo_variant)) rotate_sprite(buffer, logo, 400, b + 12, tilt);
+  if (BITMAP *logo = data_picture(data, IMG_LOGO_FIRST + t.logo_variant)) rotate_sprite(buffer, logo, 400, b + 12, tilt);
 
   // The band darkens toward the bottom: three translucent fills, each a row lower.
   set_trans_blender(0, 0, 0, SHADE_LEVEL);
@@ -185,7 +183,7 @@ void draw_title_screen(const title_screen &t, const title_sources &src, BITMAP *
   scroller_draw(t.band, buffer, 1, BAND_TOP, makecol(150, 150, 150));
   scroller_draw(t.band, buffer, 0, BAND_TOP, makecol(200, 200, 200));
 
-  FONT *small = font_of(data, FONT_SCROLLER);
+  FONT *small = data_font(data, FONT_SCROLLER);
   textprintf_ex(buffer, small, 5, 3, makecol(100, 21, 20), -1, "v%s %s", VERSION, "");
   textprintf_ex(buffer, small, 4, 2, makecol(162, 90, 51), -1, "v%s %s", VERSION, "");
 
