@@ -161,9 +161,9 @@ void watch_current_replay() {
 // up), then back to the menu.
 void watch_last_game() {
   fade_out_screen(FADE_STEP);
-  shell.current_replay.reset(load_replay(replays_dir + "last_game.skr"));
+  shell.current_replay.reset(load_replay(replays_dir + LAST_GAME_FILE));
   if (!shell.current_replay) return;
-  shell.replay_name = "last_game.skr";
+  shell.replay_name = LAST_GAME_FILE;
   show_current_replay();
 }
 

@@ -12,12 +12,6 @@ std::array<int32_t, HISCORE_TABLE_COUNT> new_record_flags{};
 
 void clear_new_record_flags() { new_record_flags.fill(0); }
 
-namespace {
-
-constexpr const char *LAST_GAME_NAME = "last_game.skr";
-
-}  // namespace
-
 const std::array<const char *, TIP_COUNT> GAME_OVER_TIPS = {
     "Co jest potrzebne by zdobyc nowy poziom?",
     "Sprawdz swoj profil by zobaczyc co musisz zrobic by zdobyc nowy poziom!  ",
@@ -107,10 +101,10 @@ game_records record_finished_game(const finished_game &f, profile &p, const cont
       }
       new_record_flags[std::size_t(u.slot)] = 1;
     }
-    if (save_replay(replays_dir, LAST_GAME_NAME, *f.rec, saved_entries, true) != 0) {
+    if (save_replay(replays_dir, LAST_GAME_FILE, *f.rec, saved_entries, true) != 0) {
       out.last_game_failed = true;
       temp_checksum = 0;
-    } else if (replay_ptr back{load_replay(replays_dir + LAST_GAME_NAME)}) {
+    } else if (replay_ptr back{load_replay(replays_dir + LAST_GAME_FILE)}) {
       temp_checksum = replay_checksum(*f.rec);
     }
   }

@@ -17,7 +17,6 @@ inline constexpr const char *SAVE_NAME_CHARS =
 inline constexpr int SAVE_TEXT_SIZE = 512;     // name and file-name fields
 inline constexpr int SAVE_COMMENT_SIZE = 42;   // the comment field: at most 40 characters
 inline constexpr int SAVE_NAME_KEPT = 30;      // characters of the name stored in the replay
-inline constexpr const char *LAST_GAME_FILE = "last_game.skr";
 
 // The checksum of the replay the game-over sequence saved as the last game; 0 when that save
 // failed. The save dialog refuses a last-game file that does not match it.

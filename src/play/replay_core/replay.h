@@ -16,6 +16,9 @@ inline constexpr uint8_t REPLAY_END_MARK = 0x80;
 inline constexpr int REPLAY_SAMPLES = 100;
 inline constexpr int REPLAY_LAST_SAMPLE = REPLAY_SAMPLES - 1;
 
+// The replay of the newest game, in the replays folder, replaced by every recorded game.
+inline constexpr const char *LAST_GAME_FILE = "last_game.skr";
+
 inline constexpr std::size_t REPLAY_MAGIC_SIZE = 6;
 inline constexpr std::size_t REPLAY_NAME_SIZE = 32;
 inline constexpr std::size_t REPLAY_DATE_SIZE = 32;
