@@ -22,6 +22,7 @@
 #include "base/platform.h"
 #include "base/screen_fades.h"
 #include "base/timing.h"
+#include "base/version.h"
 #include "build_config.h"
 #include "media/character.h"
 #include "media/data_index.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/log.h"
+#include "base/version.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/text_format.h"
+#include "base/version.h"
 
 int check_mode = 0;
 char last_log_line[LAST_LOG_LINE_SIZE] = "";

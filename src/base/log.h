@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-inline constexpr const char *APP_VERSION = "1.4";
 inline constexpr std::size_t LAST_LOG_LINE_SIZE = 256;
 
 extern int check_mode;                          // replay-check run: the log stays silent

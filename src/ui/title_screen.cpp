@@ -10,6 +10,7 @@
 #include "base/display.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "game/random.h"
 #include "media/character.h"
 #include "media/data_index.h"
@@ -26,7 +27,6 @@ constexpr int SHADE_LEVEL = 110;   // the logo's shadow and the band's darkening
 constexpr int BAND_TOP = 462;
 constexpr int BAND_COLOUR = 100;   // a raw 16-bit value, nearly black
 constexpr int SHADOW_HEIGHT = 320;
-constexpr const char *VERSION = "1.4";
 
 void sprite(BITMAP *buffer, DATAFILE *data, int index, int x, int y) {
   if (BITMAP *b = data_picture(data, index)) draw_sprite(buffer, b, x, y);
@@ -184,8 +184,8 @@ void draw_title_screen(const title_screen &t, const title_sources &src, BITMAP *
   scroller_draw(t.band, buffer, 0, BAND_TOP, makecol(200, 200, 200));
 
   FONT *small = data_font(data, FONT_SCROLLER);
-  textprintf_ex(buffer, small, 5, 3, makecol(100, 21, 20), -1, "v%s %s", VERSION, "");
-  textprintf_ex(buffer, small, 4, 2, makecol(162, 90, 51), -1, "v%s %s", VERSION, "");
+  textprintf_ex(buffer, small, 5, 3, makecol(100, 21, 20), -1, "v%s %s", APP_VERSION, "");
+  textprintf_ex(buffer, small, 4, 2, makecol(162, 90, 51), -1, "v%s %s", APP_VERSION, "");
 
   if (src.prof) {
     const std::string greeting = title_greeting(*src.prof);
