@@ -10,6 +10,7 @@
 #include "game/numbers.h"
 #include "media/character.h"
 #include "media/data_index.h"
+#include "ui/rule_names.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ namespace {
 // row 5000.
 constexpr int IMG_FLOOR_LAST_SET = 44;
 constexpr int IMG_SIGN_LAST_SET = 109;
-
-// Value names of the custom-game menu, by setting value.
-constexpr const char *FLOOR_SIZE_NAMES[] = {"dlu.", "zwykla", "krotkie", "b.krotk.", "bb.k"};
-constexpr const char *SPEED_NAMES[] = {"Insane", "szybko.", "Szybc.", "Szyb", "niska", "zwykla"};
-constexpr const char *GRAVITY_NAMES[] = {"Helowa", "zwykla", "NISKA"};
 
 template <std::size_t N>
 const char *name_of(const char *const (&names)[N], int32_t value) {

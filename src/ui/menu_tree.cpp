@@ -1,8 +1,10 @@
 #include "ui/menu_tree.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "profile/rank.h"
+#include "ui/rule_names.h"
 
 namespace {
 
@@ -18,15 +20,24 @@ void close_table(std::array<menu_item, N> &table) {
   table[0].flags |= MENU_SELECTED;
 }
 
+// A choice of every name in `names`, at `index`.
+template <std::size_t N>
+menu_choice choice_of(int32_t index, const char *const (&names)[N]) {
+  static_assert(N <= MENU_CHOICE_MAX);
+  menu_choice c{index, int32_t(N), {}};
+  for (std::size_t i = 0; i < N; i++) c.texts[i] = names[i];
+  return c;
+}
+
 int32_t clamp_index(int32_t v, const menu_choice &c) { return std::clamp(v, 0, c.count - 1); }
 
 }  // namespace
 
 void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
   option_values &v = t.values;
-  v.start_speed = {5, 6, {"Insane", "szybko.", "Szybc.", "Szyb", "niska", "zwykla"}};
-  v.floor_size = {1, 5, {"dlu.", "zwykla", "krotkie", "b.krotk.", "bb.k"}};
-  v.gravity = {1, 3, {"Helowa", "zwykla", "NISKA"}};
+  v.start_speed = choice_of(5, SPEED_NAMES);
+  v.floor_size = choice_of(1, FLOOR_SIZE_NAMES);
+  v.gravity = choice_of(1, GRAVITY_NAMES);
   v.stars = {0, 3, {"Lots", "Some", "Brak"}};
   v.sound = {0, 0, 250, 25};
   v.music = {0, 0, 250, 25};
