@@ -33,15 +33,7 @@ void read_controls(controls &c, int joystick_only) {
     for (int i = 0; i < pad.num_buttons && i < MAX_BUTTONS; i++)
       if (pad.button[i].b) flags |= low_byte(joy_map[JOY_BUTTON_1 + i]);
   }
-  if (joystick_only == 0) {
-    if (held(c.key_up)) flags |= ACT_UP;
-    if (held(c.key_down)) flags |= ACT_DOWN;
-    if (held(c.key_left)) flags |= ACT_LEFT;
-    if (held(c.key_right)) flags |= ACT_RIGHT;
-    if (held(c.key_jump)) flags |= ACT_JUMP;
-    if (held(c.key_select)) flags |= ACT_SELECT;
-    if (held(c.key_pause)) flags |= ACT_PAUSE;
-  }
+  if (joystick_only == 0) flags |= keyboard_action_bits(c, held);
   c.input_flags = flags;
 }
 

@@ -15,6 +15,21 @@ extern std::array<int32_t, JOY_MAP_SIZE> joy_map;
 // True once load_joy_map found a joystick in this run.
 extern bool joystick_present;
 
+// The keyboard's action bits of c: the bit of every bound key for which held(scancode) is true.
+// read_controls asks the keyboard itself; the screens ask the keys their tick sampled.
+template <class Held>
+uint8_t keyboard_action_bits(const controls &c, Held held) {
+  uint8_t bits = 0;
+  if (held(c.key_up)) bits |= ACT_UP;
+  if (held(c.key_down)) bits |= ACT_DOWN;
+  if (held(c.key_left)) bits |= ACT_LEFT;
+  if (held(c.key_right)) bits |= ACT_RIGHT;
+  if (held(c.key_jump)) bits |= ACT_JUMP;
+  if (held(c.key_select)) bits |= ACT_SELECT;
+  if (held(c.key_pause)) bits |= ACT_PAUSE;
+  return bits;
+}
+
 // Refills c.input_flags: the joystick (when c.use_joystick is set) and, unless joystick_only
 // is not 0, the keyboard. A bit is set exactly while its key or button is held.
 void read_controls(controls &c, int joystick_only);

@@ -8,15 +8,7 @@
 #include "base/timing.h"
 
 uint8_t keyboard_bits(const controls &c, const tick_keys &keys) {
-  uint8_t bits = 0;
-  if (keys.down(c.key_up)) bits |= ACT_UP;
-  if (keys.down(c.key_down)) bits |= ACT_DOWN;
-  if (keys.down(c.key_left)) bits |= ACT_LEFT;
-  if (keys.down(c.key_right)) bits |= ACT_RIGHT;
-  if (keys.down(c.key_jump)) bits |= ACT_JUMP;
-  if (keys.down(c.key_select)) bits |= ACT_SELECT;
-  if (keys.down(c.key_pause)) bits |= ACT_PAUSE;
-  return bits;
+  return keyboard_action_bits(c, [&keys](int32_t scancode) { return keys.down(scancode); });
 }
 
 screen_input sample_screen_input(const input_sources &sources) {
