@@ -10,6 +10,7 @@
 #include "media/data_index.h"
 #include "media/data_object.h"
 #include "media/sound.h"
+#include "ui/list_cursor.h"
 
 namespace {
 
@@ -36,37 +37,10 @@ void push_key(replay_browser_state &s, int key) {
 // A held joystick direction or button presses its key at once and then every 20 ticks; an
 // action held when the browser opened counts down from far away and so waits for its release.
 void joystick_keys(replay_browser_state &s, uint8_t joystick) {
-  const bool any = (joystick & ACT_ANY_BUT_PAUSE) != 0;
-  if (any && s.joy_repeat == 0) {
-    if (joystick & ACT_DOWN) push_key(s, KEY_DOWN << 8);
-    if (joystick & ACT_UP) push_key(s, KEY_UP << 8);
-    if (joystick & ACT_JUMP) push_key(s, (KEY_ENTER << 8) | '\r');
-    s.joy_repeat = BROWSER_JOY_REPEAT;
-  }
-  if (any) s.joy_repeat = std::max(0, s.joy_repeat - 1);
-  else s.joy_repeat = 0;
-}
-
-void move_up(replay_browser_state &s) {
-  if (s.selection > 0) {
-    s.selection--;
-    if (s.selection < s.top) s.top--;
-    play_menu_move();
-  } else {
-    s.selection = s.top = 0;
-  }
-}
-
-void move_down(replay_browser_state &s) {
-  const int n = count_of(s);
-  if (s.selection < n - 1) {
-    s.selection++;
-    if (s.selection >= s.top + s.rows) s.top++;
-    play_menu_move();
-  } else {
-    s.selection = std::max(0, n - 1);
-    s.top = std::max(0, n - s.rows);
-  }
+  if (!joystick_repeat_due(s.joy_repeat, joystick, BROWSER_JOY_REPEAT)) return;
+  int keys[3];
+  const int n = joystick_list_keys(joystick, keys);
+  for (int i = 0; i < n; i++) push_key(s, keys[i]);
 }
 
 void set_sort(replay_browser_state &s, int column) {
@@ -113,8 +87,8 @@ browser_next act_on_key(replay_browser_state &s, int typed) {
         s.read_mark = true;
       }
       break;
-    case KEY_UP: move_up(s); break;
-    case KEY_DOWN: move_down(s); break;
+    case KEY_UP: list_cursor_up(s.selection, s.top); break;
+    case KEY_DOWN: list_cursor_down(s.selection, s.top, count_of(s), s.rows); break;
     default: break;
   }
   return browser_next::go_on;

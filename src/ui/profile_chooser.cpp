@@ -10,6 +10,7 @@
 #include "media/data_index.h"
 #include "media/data_object.h"
 #include "media/sound.h"
+#include "ui/list_cursor.h"
 #include "ui/slide.h"
 
 namespace {
@@ -111,42 +112,23 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
       return;
     }
     case KEY_UP:
-      if (s.selected > 0) {
-        s.selected--;
-        if (s.selected < s.first) s.first = s.selected;
-        play_menu_move();
-      } else {
-        s.first = 0;
-      }
+      list_cursor_up(s.selected, s.first);
       return;
     case KEY_DOWN:
-      if (s.selected < count - 1) {
-        s.selected++;
-        if (s.selected >= s.first + CHOOSER_ROWS) s.first = s.selected - CHOOSER_ROWS + 1;
-        play_menu_move();
-      } else {
-        s.first = std::max(count - CHOOSER_ROWS, 0);
-      }
+      list_cursor_down(s.selected, s.first, count, CHOOSER_ROWS);
       return;
     default:
       return;
   }
 }
 
-// The joystick drives the list through made-up key presses, one every 20 ticks while held.
+// The joystick drives the list through made-up key presses, CHOOSER_JOY_REPEAT ticks apart
+// while held (a press, then that many ticks without one).
 void joystick_to_keys(profile_chooser_state &s, uint8_t bits) {
-  if ((bits & ACT_ANY_BUT_PAUSE) == 0) {
-    s.joy_timer = 0;
-    return;
-  }
-  if (s.joy_timer > 0) {
-    s.joy_timer--;
-    return;
-  }
-  if (bits & ACT_DOWN) s.waiting.push_back(KEY_DOWN << 8);
-  if (bits & ACT_UP) s.waiting.push_back(KEY_UP << 8);
-  if (bits & ACT_JUMP) s.waiting.push_back(KEY_ENTER << 8 | '\r');
-  s.joy_timer = CHOOSER_JOY_REPEAT;
+  if (!joystick_repeat_due(s.joy_timer, bits, CHOOSER_JOY_REPEAT + 1)) return;
+  int keys[3];
+  const int n = joystick_list_keys(bits, keys);
+  for (int i = 0; i < n; i++) s.waiting.push_back(keys[i]);
 }
 
 // The list reads the player's controls for the joystick only, but a popup answers to both
