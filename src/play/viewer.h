@@ -1,6 +1,7 @@
-// The replay viewer's controls and the frame skipping they cause. A shown replay can be paused
-// with Space, played at up to four ticks per timer tick while Right is held, and skipped ahead a
-// hundred floors at a time with Up (never past ten floors before the replay's final floor).
+// The replay viewer's speed and the frame skipping it causes. A shown replay plays at up to four
+// ticks per timer tick while Right is held and skips ahead a hundred floors at a time with Up
+// (never past ten floors before the replay's final floor). Its Space pause is a screen of its
+// own, in play/pause_screen.h.
 #pragma once
 
 #include <cstdint>
