@@ -1,4 +1,4 @@
-// The game-over sequence on screen, after the play loop: the records of the game (play/game_over.h),
+// The game-over sequence on screen, after the play loop: the records of the game (play/game_records.h),
 // the panel sliding in with the high-score entry, the message band, the rank-up picture, the
 // start-floor notice, the settings file, and the after-game menu of a live game. A shown replay
 // gets the panel only; a game quit from the pause gets the records only.
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "media/game_sound.h"
-#include "play/game_over.h"
+#include "play/game_records.h"
 #include "play/game_over_draw.h"
 #include "play/play_loop.h"
 #include "play/play_screen.h"

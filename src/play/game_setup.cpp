@@ -6,7 +6,7 @@
 #include "base/input.h"
 #include "base/log.h"
 #include "game/new_game.h"
-#include "play/game_over.h"
+#include "play/game_records.h"
 #include "play/play_screen.h"
 #include "play/replay_core/replay_game.h"
 #include "profile/profile.h"

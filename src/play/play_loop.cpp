@@ -19,7 +19,7 @@
 #include "media/game_sound.h"
 #include "media/png.h"
 #include "media/sound.h"
-#include "play/game_over.h"
+#include "play/game_records.h"
 #include "play/game_over_screen.h"
 #include "play/pause_screen.h"
 #include "play/play_screen.h"

@@ -1,4 +1,4 @@
-#include "play/game_over.h"
+#include "play/game_records.h"
 
 #include <cstdio>
 #include <cstring>

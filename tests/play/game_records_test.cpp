@@ -9,7 +9,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
-#include "play/game_over.h"
+#include "play/game_records.h"
 #include "support/work_dir.h"
 
 namespace fs = std::filesystem;
