@@ -20,6 +20,7 @@
 #include "media/sound.h"
 #include "play/play_screen.h"
 #include "play/replay_save.h"
+#include "profile/game_outcome.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
@@ -285,7 +286,7 @@ void show_panel(play_session &s, const play_context &ctx, const game_over_inputs
       [&p](BITMAP *b) { draw_panel_screen(p, b); });
 
   if (p.live_standard) {
-    const std::string name = ctx.prof ? hiscore_entry_name(*ctx.prof, p.entry) : std::string();
+    const std::string name = ctx.prof ? hiscore_entry_name(*ctx.prof, initials_name(p.entry)) : std::string();
     hiscore_enter_results(hiscore_tables, values, places, eligible, name.c_str());
   }
 }

@@ -101,3 +101,12 @@ void set_best_replay_name(profile &p, int slot, const std::string &name) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
 }
+
+bool hiscore_needs_initials(const profile &p, bool eligible, int places_total) {
+  return eligible && places_total > 0 && profile_is_guest(p.name);
+}
+
+std::string hiscore_entry_name(const profile &p, const std::string &initials) {
+  if (profile_is_guest(p.name)) return initials;
+  return std::string(p.name, strnlen(p.name, sizeof p.name));
+}

@@ -48,6 +48,13 @@ std::vector<best_replay_update> profile_record_game(profile &p, const game_outco
 // Names the file of a best-replay slot (0-14), cut to the slot's size.
 void set_best_replay_name(profile &p, int slot, const std::string &name);
 
+// A guest asks for initials only when an eligible game placed somewhere.
+bool hiscore_needs_initials(const profile &p, bool eligible, int places_total);
+
+// The name a game enters the tables under: the initials typed for the guest, else the profile
+// name.
+std::string hiscore_entry_name(const profile &p, const std::string &initials);
+
 // A game left through the pause menu counts when it is left.
 inline void profile_count_quit(profile &p) { p.games_quit++; }
 // Every jump of the character, in any game (also while a replay is shown).

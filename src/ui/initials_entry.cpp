@@ -104,11 +104,3 @@ void draw_initials_entry(const initials_state &s, BITMAP *buffer, FONT *big_font
   if (s.cursor >= INITIALS_COUNT && blink_on) textout_centre_ex(buffer, big_font, "%", CONFIRM_X, 2 * py + INITIALS_Y, -1, -1);
 }
 
-bool hiscore_needs_initials(const profile &p, bool eligible, int places_total) {
-  return eligible && places_total > 0 && profile_is_guest(p.name);
-}
-
-std::string hiscore_entry_name(const profile &p, const initials_state &initials) {
-  if (profile_is_guest(p.name)) return initials_name(initials);
-  return std::string(p.name, strnlen(p.name, sizeof p.name));
-}

@@ -1,5 +1,5 @@
-// The guest's three initials on the game-over panel, and what decides whether a finished game
-// enters the high-score tables and under which name.
+// The guest's three initials on the game-over panel. Whether a game asks for them and which name
+// it enters the tables under is the tables' policy (profile/game_outcome.h).
 #pragma once
 
 #include <allegro.h>
@@ -7,8 +7,6 @@
 #include <array>
 #include <string>
 
-#include "profile/hiscore.h"
-#include "profile/profile.h"
 #include "ui/screen.h"
 
 // The letters to choose from; the last, byte 0xA4, is drawn by the big font as a delete mark.
@@ -45,11 +43,3 @@ std::string initials_name(const initials_state &s);
 // the cursor blinks with the panel's tick counter, and a blinking confirmation mark follows
 // once all three are in.
 void draw_initials_entry(const initials_state &s, BITMAP *buffer, FONT *big_font, int py, int panel_ticks);
-
-// ---- The game-over high-score step ----
-
-// A guest asks for initials only when an eligible game placed somewhere.
-bool hiscore_needs_initials(const profile &p, bool eligible, int places_total);
-
-// The name a game enters the tables under: the initials for the guest, else the profile name.
-std::string hiscore_entry_name(const profile &p, const initials_state &initials);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "game/input_flags.h"
+#include "profile/game_outcome.h"
+#include "profile/profile.h"
 #include "support/game_datafile.h"
 #include "ui/hiscore_screen.h"
 #include "ui/initials_entry.h"
@@ -231,8 +233,8 @@ TEST(HiscoreEntryName, GuestTypesInitialsANamedProfileEntersUnderItsName) {
   std::snprintf(ola.name, sizeof ola.name, "Ola");
   initials_state s;
   for (char c : {'x', 'y', 'z'}) initials_step(s, typed(KEY_X + (c - 'x'), c));
-  EXPECT_EQ(hiscore_entry_name(guest, s), "XYZ");
-  EXPECT_EQ(hiscore_entry_name(ola, s), "Ola");
+  EXPECT_EQ(hiscore_entry_name(guest, initials_name(s)), "XYZ");
+  EXPECT_EQ(hiscore_entry_name(ola, initials_name(s)), "Ola");
   EXPECT_TRUE(hiscore_needs_initials(guest, true, 3));
   EXPECT_FALSE(hiscore_needs_initials(guest, true, 0));
   EXPECT_FALSE(hiscore_needs_initials(guest, false, 3));  // custom game or watched replay
