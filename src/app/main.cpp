@@ -14,7 +14,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
-#include "app/startup.h"
+#include "app/main_loop.h"
 #include "app/usage.h"
 #include "media/png.h"
 

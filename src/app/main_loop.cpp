@@ -1,6 +1,6 @@
 // The continuation of the entry: start-up, a replay named on the command line, the main menu
 // until the player quits, and the shutdown.
-#include "app/startup.h"
+#include "app/main_loop.h"
 
 #include <allegro.h>
 

@@ -7,7 +7,6 @@
 
 #include "base/data_password.h"
 #include "base/display.h"
-#include "app/startup.h"
 #include "media/data_index.h"
 #include "support/game_datafile.h"
 #include "play/game_over_draw.h"

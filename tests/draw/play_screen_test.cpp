@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/data_password.h"
-#include "app/startup.h"
 #include "base/timing.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
