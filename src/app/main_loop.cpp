@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/startup.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"

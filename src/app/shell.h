@@ -1,6 +1,5 @@
-// What lives for the whole run, created by init_game and released by uninit_game, and the start-up
-// and shutdown sequences themselves. Only the shell names these; the screens and the play loop
-// are handed what they need.
+// What lives for the whole run, created by init_game and released by uninit_game (app/startup.h).
+// Only the shell names these; the screens and the play loop are handed what they need.
 #pragma once
 
 #include <allegro.h>
@@ -33,27 +32,3 @@ struct game_shell {
   bool library_down = false;  // the game library has been shut down
 };
 extern game_shell shell;
-
-// The start-up sequence: true when the game can run (also the replay check's short start).
-bool init_game(int argc, char **argv);
-// The shutdown sequence: saves the settings file and the profile only after a complete start-up,
-// then releases whatever exists; safe after any failure and twice.
-void uninit_game();
-
-// One step of the loading bar under the logo: it grows from the middle outward and shows the
-// newest log line. Nothing in the replay check.
-void loader_bar_step();
-// The same into any bitmap, for step n (0 for the first), with the line under it.
-void draw_loader_bar(BITMAP *bitmap, int n, const char *line);
-// Steps drawn so far in this run.
-extern int loader_bar_steps;
-
-// The loading screen stays up to 150 ticks after the timers started, one bar step every 10
-// ticks, unless a key ends it at once.
-struct loading_hold_clock {
-  int (*now)() = nullptr;            // ticks since the timers started
-  bool (*key_pressed)() = nullptr;   // a key is waiting in the buffer
-  void (*rest)() = nullptr;          // sleeps until the next tick
-};
-// Returns the number of bar steps drawn.
-int hold_loading_screen(const loading_hold_clock &clock);

@@ -1,6 +1,6 @@
 // Start-up and shutdown: the order in which the game library and every part of the game come up
 // and go down again, the loading screen, and what a failure at each step tells the player.
-#include "app/shell.h"
+#include "app/startup.h"
 
 #include <allegro.h>
 
@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "app/shell.h"
 #include "base/config.h"
 #include "base/data_password.h"
 #include "base/display.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/startup.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/log.h"
