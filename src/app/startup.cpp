@@ -115,8 +115,11 @@ int hold_loading_screen(const loading_hold_clock &clock) {
   return drawn;
 }
 
-bool init_game(int argc, char **argv) {
-  shell.init_ok = 0;
+namespace {
+
+// The replay check's whole start, and the first part of the game's: the window title, the menus'
+// tables, the command line, the high-score tables, the controls and skyhop.cfg.
+bool start_settings(int argc, char **argv) {
   log_msg("\nINIT GAME");
   packfile_password(nullptr);
   char title[32];
@@ -150,92 +153,98 @@ bool init_game(int argc, char **argv) {
     std::snprintf(current_config.last_profile, sizeof current_config.last_profile, "%s",
                   cl.profile_name.c_str());
   }
+  return true;
+}
 
-  if (!check_mode) {
-    current_config.times_started++;
-    log_msg("Game started %d times", current_config.times_started);
+// Never in the replay check: the window, the loader's logo, timers, keyboard, sound,
+// joystick, the picture buffer and the main datafile.
+bool start_window_and_data() {
+  current_config.times_started++;
+  log_msg("Game started %d times", current_config.times_started);
 
-    if (!set_display(current_config.fullscreen)) return false;
-    log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
-    // The loading screen is drawn in the shown picture, so a large window shows it enlarged too.
-    if (BITMAP *shown = shown_picture()) {
-      textout_centre_ex(shown, font, "prosze czek", 320, 220, makecol(180, 180, 180), -1);
-      show_picture(shown);
-    }
-
-    set_color_conversion(COLORCONV_NONE);
-    packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
-    DATAFILE *loader = load_datafile(game_file(LOADING_DATAFILE).c_str());
-    log_msg("Laduje loadera");
-    if (!loader) {
-      packfile_password(nullptr);
-      failure(" *** failed", "Failed to load loader datafile.");
-      return false;
-    }
-    packfile_password(nullptr);
-    log_msg("Putting BMR Logo on screen");
-    set_palette(static_cast<RGB *>(loader[LOAD_PALETTE].dat));
-    if (BITMAP *shown = shown_picture()) {
-      clear_to_color(shown, makecol(255, 255, 255));
-      BITMAP *logo = static_cast<BITMAP *>(loader[LOAD_LOGO].dat);
-      draw_sprite(shown, logo, 320 - logo->w / 2, 200 - logo->h / 2);
-      show_picture(shown);
-    }
-    unload_datafile(loader);
-
-    set_focus_modes(current_config.fullscreen);
-
-    std::srand(unsigned(std::time(nullptr)));
-
-    log_msg("Installing timers");
-    loader_bar_step();
-    install_timers();
-    ticks = 0;
-
-    log_msg("Inicjaliza klawiaty");
-    loader_bar_step();
-    install_keyboard();
-
-    log_msg("Instaluj dzwieki");
-    loader_bar_step();
-    // Without a sound card the game runs silent; nothing to tell the player.
-    shell.sound_installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
-
-    log_msg("Instaluje  joystick/gamepad");
-    loader_bar_step();
-    load_joy_map(shell.game_controls);
-
-    log_msg("Reserving memory");
-    loader_bar_step();
-    back_buffer = create_bitmap(640, 480);
-    if (!back_buffer) {
-      failure(" *** failed", "Failed reserve memory screen buffers.");
-      return false;
-    }
-
-    const char *password = data_password();
-    log_msg("Lad. danych ");
-    set_color_conversion(COLORCONV_TOTAL);
-    loader_bar_step();
-    packfile_password(password);
-    main_objects_loaded = 0;
-    shell.main_datafile = load_datafile_callback(game_file(MAIN_DATAFILE).c_str(), on_main_object);
-    if (!shell.main_datafile) {
-      packfile_password(nullptr);
-      failure(" *** failed", "Blad ladowania datafile.");
-      return false;
-    }
+  if (!set_display(current_config.fullscreen)) return false;
+  log_msg("Graphics mode set. (screen = %d)", screen ? 1 : 0);
+  // The loading screen is drawn in the shown picture, so a large window shows it enlarged too.
+  if (BITMAP *shown = shown_picture()) {
+    textout_centre_ex(shown, font, "prosze czek", 320, 220, makecol(180, 180, 180), -1);
+    show_picture(shown);
   }
 
+  set_color_conversion(COLORCONV_NONE);
+  packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
+  DATAFILE *loader = load_datafile(game_file(LOADING_DATAFILE).c_str());
+  log_msg("Laduje loadera");
+  if (!loader) {
+    packfile_password(nullptr);
+    failure(" *** failed", "Failed to load loader datafile.");
+    return false;
+  }
+  packfile_password(nullptr);
+  log_msg("Putting BMR Logo on screen");
+  set_palette(static_cast<RGB *>(loader[LOAD_PALETTE].dat));
+  if (BITMAP *shown = shown_picture()) {
+    clear_to_color(shown, makecol(255, 255, 255));
+    BITMAP *logo = static_cast<BITMAP *>(loader[LOAD_LOGO].dat);
+    draw_sprite(shown, logo, 320 - logo->w / 2, 200 - logo->h / 2);
+    show_picture(shown);
+  }
+  unload_datafile(loader);
+
+  set_focus_modes(current_config.fullscreen);
+
+  std::srand(unsigned(std::time(nullptr)));
+
+  log_msg("Installing timers");
+  loader_bar_step();
+  install_timers();
+  ticks = 0;
+
+  log_msg("Inicjaliza klawiaty");
+  loader_bar_step();
+  install_keyboard();
+
+  log_msg("Instaluj dzwieki");
+  loader_bar_step();
+  // Without a sound card the game runs silent; nothing to tell the player.
+  shell.sound_installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
+
+  log_msg("Instaluje  joystick/gamepad");
+  loader_bar_step();
+  load_joy_map(shell.game_controls);
+
+  log_msg("Reserving memory");
+  loader_bar_step();
+  back_buffer = create_bitmap(640, 480);
+  if (!back_buffer) {
+    failure(" *** failed", "Failed reserve memory screen buffers.");
+    return false;
+  }
+
+  const char *password = data_password();
+  log_msg("Lad. danych ");
+  set_color_conversion(COLORCONV_TOTAL);
+  loader_bar_step();
+  packfile_password(password);
+  main_objects_loaded = 0;
+  shell.main_datafile = load_datafile_callback(game_file(MAIN_DATAFILE).c_str(), on_main_object);
+  if (!shell.main_datafile) {
+    packfile_password(nullptr);
+    failure(" *** failed", "Blad ladowania datafile.");
+    return false;
+  }
+  return true;
+}
+
+// Both starts end their common part here.
+void start_player() {
   packfile_password(nullptr);
   log_msg("Inicjaliz. gracza");
   loader_bar_step();
+}
 
-  if (check_mode) {
-    shell.init_ok = 1;
-    return true;
-  }
-
+// The rest of the game's start: the palette, the profile and the characters, the sounds, the menus' values,
+// and the loading screen held until its time is up or a key is pressed.
+bool start_profile_and_menus() {
   RGB *palette = static_cast<RGB *>(shell.main_datafile[DAT_GAME_PALETTE].dat);
   palette[0].r = palette[0].g = palette[0].b = 0;
 
@@ -261,7 +270,21 @@ bool init_game(int argc, char **argv) {
   fade_out_screen(16);
   vsync();
   clear_keybuf();
+  return true;
+}
 
+}  // namespace
+
+bool init_game(int argc, char **argv) {
+  shell.init_ok = 0;
+  if (check_mode) {
+    if (!start_settings(argc, argv)) return false;
+    start_player();
+  } else {
+    if (!start_settings(argc, argv) || !start_window_and_data()) return false;
+    start_player();
+    if (!start_profile_and_menus()) return false;
+  }
   shell.init_ok = 1;
   return true;
 }
