@@ -119,7 +119,7 @@ namespace {
 
 // The replay check's whole start, and the first part of the game's: the window title, the menus'
 // tables, the command line, the high-score tables, the controls and skyhop.cfg.
-bool start_settings(int argc, char **argv) {
+bool start_command_line_and_config(int argc, char **argv) {
   log_msg("\nINIT GAME");
   packfile_password(nullptr);
   char title[32];
@@ -278,10 +278,10 @@ bool start_profile_and_menus() {
 bool init_game(int argc, char **argv) {
   shell.init_ok = 0;
   if (check_mode) {
-    if (!start_settings(argc, argv)) return false;
+    if (!start_command_line_and_config(argc, argv)) return false;
     start_player();
   } else {
-    if (!start_settings(argc, argv) || !start_window_and_data()) return false;
+    if (!start_command_line_and_config(argc, argv) || !start_window_and_data()) return false;
     start_player();
     if (!start_profile_and_menus()) return false;
   }
