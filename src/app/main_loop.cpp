@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/config_file.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "base/config.h"
@@ -122,7 +122,7 @@ play_context game_context() {
   ctx.notify = [](const char *title, const char *text) {
     popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
   };
-  ctx.save_settings = [] { return settings_write(); };
+  ctx.save_config_file = [] { return config_file_write(); };
   ctx.after_game_menu = run_after_game_menu;
   return ctx;
 }
@@ -259,7 +259,7 @@ bool first_run() {
   if (current_profile) apply_profile_settings(*current_profile);
   // The new profile's name and the first start are kept at once: a game ended before its first
   // quit would otherwise ask again, and refuse the name it had just made.
-  settings_write();
+  config_file_write();
   return true;
 }
 
@@ -303,7 +303,7 @@ void main_menu_loop() {
     menu_hooks hooks;
     hooks.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
     hooks.change_profile = [] {
-      change_profile(current_profile, current_config, profile_list, profile_env(), [] { settings_write(); });
+      change_profile(current_profile, current_config, profile_list, profile_env(), [] { config_file_write(); });
       remember_profile_options();
     };
     hooks.left_menu = options_left;

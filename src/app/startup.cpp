@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "app/settings.h"
+#include "app/config_file.h"
 #include "app/shell.h"
 #include "base/config.h"
 #include "base/data_password.h"
@@ -145,7 +145,7 @@ bool start_command_line_and_config(int argc, char **argv) {
   controls_reset(shell.game_controls);
 
   log_msg("wczyty. config file");
-  settings_load();
+  config_file_load();
 
   if (cl.mode == launch_mode::profile) {
     log_msg("Ustaw. ostat profilu");
@@ -293,7 +293,7 @@ void uninit_game() {
   log_msg("\nUNINIT");
   if (shell.init_ok) {
     log_msg("Saving config");
-    settings_write();
+    config_file_write();
     if (current_profile) {
       log_msg("Saving profile '%s'", current_profile->name);
       store_settings_into_profile(*current_profile);

@@ -5,7 +5,7 @@
 
 // The start-up sequence: true when the game can run (also the replay check's short start).
 bool init_game(int argc, char **argv);
-// The shutdown sequence: saves the settings file and the profile only after a complete start-up,
+// The shutdown sequence: saves skyhop.cfg and the profile only after a complete start-up,
 // then releases whatever exists; safe after any failure and twice.
 void uninit_game();
 

@@ -341,7 +341,7 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
       start_floor_notice(ctx);
 
     log_msg("  saving config and scores");
-    if (ctx.save_settings) ctx.save_settings();
+    if (ctx.save_config_file) ctx.save_config_file();
 
     stop_all_music(ctx, music);
     if (f.recording) result = ctx.after_game_menu ? ctx.after_game_menu() : 0;

@@ -1,6 +1,6 @@
 // The game-over sequence on screen, after the play loop: the records of the game (play/game_records.h),
 // the panel sliding in with the high-score entry, the message band, the rank-up picture, the
-// start-floor notice, the settings file, and the after-game menu of a live game. A shown replay
+// start-floor notice, skyhop.cfg, and the after-game menu of a live game. A shown replay
 // gets the panel only; a game quit from the pause gets the records only.
 #pragma once
 

@@ -41,8 +41,8 @@ struct play_context {
   std::function<int()> after_game_menu;
   // A popup with a title and a second line (the last game could not be saved). Empty: none.
   std::function<void(const char *title, const char *text)> notify;
-  // Writes the settings file with the high-score tables, logging a failure itself.
-  std::function<bool()> save_settings;
+  // Writes skyhop.cfg, the config record and the high-score tables, logging a failure itself.
+  std::function<bool()> save_config_file;
   // Calendar seconds (the play time); empty: time().
   int64_t (*now)() = nullptr;
   // The clocks of the timing samples; empty: the real ones.

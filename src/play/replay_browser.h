@@ -33,7 +33,7 @@ inline constexpr const char *BROWSER_FOLDER_TITLE = "Select a new folder and pre
 
 struct replay_browser_state {
   std::string folder;          // the folder browsed; the caller's replays folder afterwards
-  int sort_column = SORT_NAME; // kept by the caller between visits and in the settings file
+  int sort_column = SORT_NAME; // kept by the caller between visits and in skyhop.cfg
   int rows = 1;                // visible rows
   browser_list list;
   int selection = 0, top = 0;

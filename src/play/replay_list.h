@@ -8,7 +8,7 @@
 
 inline constexpr int BROWSER_CAPACITY = 1024;
 
-// Sort columns, kept in the settings file between visits and runs.
+// Sort columns, kept in skyhop.cfg between visits and runs.
 enum { SORT_NAME = 1, SORT_SCORE = 2, SORT_COMBO = 3, SORT_FLOOR = 4 };
 
 struct browser_entry {

@@ -76,7 +76,7 @@ void hiscore_sort(hiscore_table &table);
 bool hiscore_tables_create(hiscore_table_set &tables);
 void hiscore_tables_free(hiscore_table_set &tables);
 
-// Reads tables 0 to 14 in order from the open settings file; a table that fails its check is
+// Reads tables 0 to 14 in order from the open skyhop.cfg; a table that fails its check is
 // reset to ("BMR", 0) and reading goes on.
 void hiscore_tables_read(hiscore_table_set &tables, PACKFILE *file);
 bool hiscore_tables_write(const hiscore_table_set &tables, PACKFILE *file);

@@ -285,7 +285,7 @@ profile_ptr profile_chooser(const char *current_name, std::vector<std::string> &
 }
 
 bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env,
-                    const std::function<void()> &save_settings) {
+                    const std::function<void()> &save_config_file) {
   std::string current_name;
   if (current) {
     store_settings_into_profile(*current);
@@ -298,7 +298,7 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
   std::snprintf(cfg.last_profile, sizeof cfg.last_profile, "%s",
                 std::string(current->name, strnlen(current->name, sizeof current->name)).c_str());
   apply_profile_settings(*current);
-  if (save_settings) save_settings();
+  if (save_config_file) save_config_file();
   profile_list_rebuild();
   if (&list != &profile_list) list = profile_list;
   return true;

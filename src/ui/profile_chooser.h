@@ -71,6 +71,6 @@ profile_ptr profile_chooser(const char *current_name, std::vector<std::string> &
 // "Zmien Profil": saves the current profile with the live options (a failure is told through
 // env.tell before the chooser opens), runs the chooser, and on a
 // change makes the new profile current, remembers it as the last profile, applies its settings,
-// saves the settings file (save_settings) and rebuilds the list. True when the profile changed.
+// saves skyhop.cfg (save_config_file) and rebuilds the list. True when the profile changed.
 bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env,
-                    const std::function<void()> &save_settings);
+                    const std::function<void()> &save_config_file);

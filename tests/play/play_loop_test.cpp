@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/config_file.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
@@ -197,8 +197,8 @@ TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
   std::vector<bool> settings_saved;
   adjust_ = [&](play_context &ctx) {
     ctx.notify = [&](const char *title, const char *text) { told.push_back(std::string(title) + " " + text); };
-    ctx.save_settings = [&] {
-      settings_saved.push_back(settings_write());
+    ctx.save_config_file = [&] {
+      settings_saved.push_back(config_file_write());
       return settings_saved.back();
     };
   };

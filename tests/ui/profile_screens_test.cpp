@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/config_file.h"
 #include "base/config.h"
 #include "base/controls.h"
 #include "base/display.h"
@@ -262,7 +262,7 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   ASSERT_NE(ola, list.end());
   config_defaults(current_config);
   std::snprintf(current_config.last_profile, sizeof current_config.last_profile, "guest");
-  ASSERT_TRUE(settings_write());
+  ASSERT_TRUE(config_file_write());
   profile_ptr current = profile_load("guest", player);
   ASSERT_TRUE(current);
   current->games_played = 7;  // what the failed save would have written
@@ -297,7 +297,7 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   bool changed = false;
   {
     FullDisk full(100);
-    changed = change_profile(current, current_config, list, env, [&] { settings_saved.push_back(settings_write()); });
+    changed = change_profile(current, current_config, list, env, [&] { settings_saved.push_back(config_file_write()); });
   }
   restore_frame_driver();
   back_buffer = saved_back_buffer;

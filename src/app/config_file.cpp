@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/config_file.h"
 
 #include <allegro.h>
 
@@ -11,8 +11,8 @@
 #include "base/safe_file.h"
 #include "profile/hiscore.h"
 
-void settings_load() {
-  PACKFILE *file = pack_fopen(SETTINGS_FILE, "rp");
+void config_file_load() {
+  PACKFILE *file = pack_fopen(CONFIG_FILE, "rp");
   if (!file) {
     log_msg(" *** failed");
     log_msg("Resetting to default config");
@@ -59,8 +59,8 @@ bool content_matches(const char *path, const std::vector<uint8_t> &expected) {
 
 }  // namespace
 
-bool settings_write() {
-  std::string temp = temp_path_for(SETTINGS_FILE);
+bool config_file_write() {
+  std::string temp = temp_path_for(CONFIG_FILE);
   PACKFILE *file = pack_fopen(temp.c_str(), "wp");
   if (!file) {
     log_msg("    *** failed");
@@ -70,7 +70,7 @@ bool settings_write() {
   ok = hiscore_tables_write(hiscore_tables, file) && ok;
   ok = pack_fclose(file) == 0 && ok;
   ok = ok && content_matches(temp.c_str(), expected_content(current_config));
-  ok = ok && commit_temp_file(temp.c_str(), SETTINGS_FILE);
+  ok = ok && commit_temp_file(temp.c_str(), CONFIG_FILE);
   if (!ok) {
     std::remove(temp.c_str());
     log_msg("    *** failed");

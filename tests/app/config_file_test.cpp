@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/config_file.h"
 #include "profile/hiscore.h"
 #include "base/le_bytes.h"
 #include "support/work_dir.h"
@@ -63,7 +63,7 @@ class Settings : public InWorkDir {
     replay_browser_sort = 3;
     hiscore_insert(*hiscore_tables[0], 1234, "Ola");
     hiscore_insert(*hiscore_tables[14], 7, "ABC");
-    ASSERT_TRUE(settings_write());
+    ASSERT_TRUE(config_file_write());
   }
 };
 
@@ -168,18 +168,18 @@ TEST_F(Settings, CheckGuardsEveryByteButTheFreeFields) {
 
 TEST_F(Settings, SaveAndLoadKeepEverything) {
   save_sample();
-  std::vector<uint8_t> content = unpack(SETTINGS_FILE);
+  std::vector<uint8_t> content = unpack(CONFIG_FILE);
   ASSERT_EQ(int(content.size()), FILE_BYTES);  // record and fifteen tables, nothing else
-  EXPECT_FALSE(fs::exists(std::string(SETTINGS_FILE) + ".tmp"));
+  EXPECT_FALSE(fs::exists(std::string(CONFIG_FILE) + ".tmp"));
   // Stored compressed: the library's packed-file mark, not its plain one (and unpack above read
   // it back with no password set).
-  EXPECT_EQ(slurp(SETTINGS_FILE).substr(0, 4), "slh!");
+  EXPECT_EQ(slurp(CONFIG_FILE).substr(0, 4), "slh!");
 
   config_defaults(current_config);
   replay_browser_sort = 1;
   hiscore_tables_free(hiscore_tables);
   ASSERT_TRUE(hiscore_tables_create(hiscore_tables));
-  settings_load();
+  config_file_load();
   EXPECT_EQ(current_config.stars, 2);
   EXPECT_EQ(current_config.fullscreen, 1);
   EXPECT_EQ(current_config.rejump, 0);
@@ -209,13 +209,13 @@ class SettingsEdit : public Settings, public ::testing::WithParamInterface<Recor
 
 TEST_P(SettingsEdit, CoveredFieldsResetTheWholeRecord) {
   save_sample();
-  std::vector<uint8_t> content = unpack(SETTINGS_FILE);
+  std::vector<uint8_t> content = unpack(CONFIG_FILE);
   ASSERT_EQ(int(content.size()), FILE_BYTES);
   content[GetParam().offset] ^= 0x01;
-  pack(SETTINGS_FILE, content);
+  pack(CONFIG_FILE, content);
 
   config_defaults(current_config);
-  settings_load();
+  config_file_load();
   if (GetParam().kept) {
     EXPECT_EQ(current_config.music_volume, 75);
     EXPECT_STREQ(current_config.last_profile, GetParam().offset >= 596 && GetParam().offset < 628 ? "Nla" : "Ola");
@@ -247,23 +247,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Settings, EditedTimesStartedIsTakenAsIs) {
   save_sample();
-  std::vector<uint8_t> content = unpack(SETTINGS_FILE);
+  std::vector<uint8_t> content = unpack(CONFIG_FILE);
   le_bytes::put_i32(content.data() + 628, 1000);
-  pack(SETTINGS_FILE, content);
-  settings_load();
+  pack(CONFIG_FILE, content);
+  config_file_load();
   EXPECT_EQ(current_config.times_started, 1000);
   EXPECT_EQ(current_config.stars, 2);
 }
 
 TEST_F(Settings, DamagedRowResetsOnlyItsTable) {
   save_sample();
-  std::vector<uint8_t> content = unpack(SETTINGS_FILE);
+  std::vector<uint8_t> content = unpack(CONFIG_FILE);
   // Table 0, row 0: its score.
   content[CONFIG_SIZE + 32] ^= 0x10;
   // Table 14, row 0: a name byte after the terminator, which carries no meaning.
   content[CONFIG_SIZE + 14 * 200 + 20] = 'z';
-  pack(SETTINGS_FILE, content);
-  settings_load();
+  pack(CONFIG_FILE, content);
+  config_file_load();
   for (const hiscore_entry &row : hiscore_tables[0]->rows) {
     EXPECT_STREQ(row.name, "BMR");
     EXPECT_EQ(row.score, 0u);
@@ -275,10 +275,10 @@ TEST_F(Settings, DamagedRowResetsOnlyItsTable) {
 
 TEST_F(Settings, TruncatedFileCountsAsFailing) {
   save_sample();
-  std::vector<uint8_t> content = unpack(SETTINGS_FILE);
+  std::vector<uint8_t> content = unpack(CONFIG_FILE);
   // Cut inside the record: defaults, and every table unread.
-  pack(SETTINGS_FILE, std::vector<uint8_t>(content.begin(), content.begin() + 600));
-  settings_load();
+  pack(CONFIG_FILE, std::vector<uint8_t>(content.begin(), content.begin() + 600));
+  config_file_load();
   EXPECT_STREQ(current_config.last_profile, "guest");
   EXPECT_EQ(current_config.stars, 0);
   EXPECT_STREQ(hiscore_tables[0]->rows[0].name, "BMR");
@@ -286,8 +286,8 @@ TEST_F(Settings, TruncatedFileCountsAsFailing) {
   // Cut inside table 2: the record and tables 0-1 stand, the rest fail.
   hiscore_tables_free(hiscore_tables);
   ASSERT_TRUE(hiscore_tables_create(hiscore_tables));
-  pack(SETTINGS_FILE, std::vector<uint8_t>(content.begin(), content.begin() + CONFIG_SIZE + 450));
-  settings_load();
+  pack(CONFIG_FILE, std::vector<uint8_t>(content.begin(), content.begin() + CONFIG_SIZE + 450));
+  config_file_load();
   EXPECT_EQ(current_config.stars, 2);
   EXPECT_EQ(hiscore_tables[0]->rows[0].score, 1234u);
   EXPECT_STREQ(hiscore_tables[1]->rows[0].name, "Hopster");
@@ -298,43 +298,43 @@ TEST_F(Settings, TruncatedFileCountsAsFailing) {
 TEST_F(Settings, MissingFileLogsAndUsesDefaults) {
   fs::remove("log.txt");
   current_config.stars = 2;
-  settings_load();
+  config_file_load();
   EXPECT_EQ(current_config.stars, 0);
   EXPECT_EQ(slurp("log.txt"), " *** failed\nResetting to default config\n");
   EXPECT_STREQ(hiscore_tables[3]->rows[0].name, "Hopster");
 
   // A plain (unpacked) file does not open as a packfile either.
-  spit(SETTINGS_FILE, std::string(4000, 'x'));
+  spit(CONFIG_FILE, std::string(4000, 'x'));
   current_config.stars = 2;
-  settings_load();
+  config_file_load();
   EXPECT_EQ(current_config.stars, 0);
 }
 
 TEST_F(Settings, UnwritableFileKeepsTheOldOne) {
   save_sample();
-  std::string before = slurp(SETTINGS_FILE);
-  fs::create_directory(std::string(SETTINGS_FILE) + ".tmp");  // the temporary cannot be opened
+  std::string before = slurp(CONFIG_FILE);
+  fs::create_directory(std::string(CONFIG_FILE) + ".tmp");  // the temporary cannot be opened
   fs::remove("log.txt");
   current_config.stars = 1;
-  EXPECT_FALSE(settings_write());
+  EXPECT_FALSE(config_file_write());
   EXPECT_EQ(slurp("log.txt"), "    *** failed\n");
-  EXPECT_EQ(slurp(SETTINGS_FILE), before);
+  EXPECT_EQ(slurp(CONFIG_FILE), before);
 }
 
 TEST_F(Settings, WriteFailingMidwayKeepsTheOldFile) {
   save_sample();
-  std::string before = slurp(SETTINGS_FILE);
+  std::string before = slurp(CONFIG_FILE);
   ASSERT_GT(before.size(), 200u);
   current_config.stars = 1;
   hiscore_insert(*hiscore_tables[0], 99999, "New");
-  bool saved = with_file_size_limit(100, [] { return settings_write(); });
+  bool saved = with_file_size_limit(100, [] { return config_file_write(); });
   EXPECT_FALSE(saved);
-  EXPECT_EQ(slurp(SETTINGS_FILE), before);
-  EXPECT_FALSE(fs::exists(std::string(SETTINGS_FILE) + ".tmp"));
+  EXPECT_EQ(slurp(CONFIG_FILE), before);
+  EXPECT_FALSE(fs::exists(std::string(CONFIG_FILE) + ".tmp"));
 
   // With room to write, the same save goes through.
-  EXPECT_TRUE(with_file_size_limit(1 << 20, [] { return settings_write(); }));
-  EXPECT_NE(slurp(SETTINGS_FILE), before);
+  EXPECT_TRUE(with_file_size_limit(1 << 20, [] { return config_file_write(); }));
+  EXPECT_NE(slurp(CONFIG_FILE), before);
 }
 
 }  // namespace
