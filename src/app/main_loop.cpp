@@ -94,7 +94,7 @@ bool is_options_menu(const menu_item *m) {
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
 void options_left(const menu_item *left, menu_session &s) {
   if (!current_profile || !is_options_menu(left)) return;
-  store_settings_into_profile(*current_profile);
+  store_options_into_profile(*current_profile);
   if (profile_snapshot(*current_profile, shell.game_controls) == kept_options) return;
   log_msg("Saving profile '%s'", current_profile->name);
   if (profile_save(*current_profile, shell.game_controls) == 0) {
@@ -256,7 +256,7 @@ bool first_run() {
   draw_main_menu();
   fade_in_screen(back_buffer, FADE_STEP);
   first_run_dialog(current_profile, current_config, profile_list, profile_env());
-  if (current_profile) apply_profile_settings(*current_profile);
+  if (current_profile) apply_profile_options(*current_profile);
   // The new profile's name and the first start are kept at once: a game ended before its first
   // quit would otherwise ask again, and refuse the name it had just made.
   config_file_write();
@@ -354,7 +354,7 @@ void main_menu_loop() {
 }  // namespace
 
 int run_game(int argc, char **argv) {
-  profile_settings_hook = follow_profile;
+  profile_options_hook = follow_profile;
   if (!init_game(argc, argv)) {
     if (!shell.error_reported) {
       log_msg("* Failed to initialize the game *");

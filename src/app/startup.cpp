@@ -296,7 +296,7 @@ void uninit_game() {
     config_file_write();
     if (current_profile) {
       log_msg("Saving profile '%s'", current_profile->name);
-      store_settings_into_profile(*current_profile);
+      store_options_into_profile(*current_profile);
       profile_save(*current_profile, shell.game_controls);
     }
   }

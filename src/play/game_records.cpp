@@ -109,7 +109,7 @@ game_records record_finished_game(const finished_game &f, profile &p, const cont
     }
   }
 
-  store_settings_into_profile(p);
+  store_options_into_profile(p);
   profile_save(p, live);
   return out;
 }

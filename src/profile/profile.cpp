@@ -23,7 +23,7 @@
 profile_ptr current_profile;
 std::string replays_dir;
 std::vector<std::string> profile_list;
-void (*profile_settings_hook)(const profile &p) = nullptr;
+void (*profile_options_hook)(const profile &p) = nullptr;
 
 namespace {
 
@@ -334,13 +334,13 @@ void profile_delete(const char *name) {
 
 bool profile_is_guest(const char *name) { return name && strcasecmp(name, GUEST_PROFILE) == 0; }
 
-void apply_profile_settings(const profile &p) {
+void apply_profile_options(const profile &p) {
   current_config.music_volume = p.music_volume;
   current_config.sound_volume = p.sound_volume;
   current_config.rejump = p.rejump;
   current_config.stars = p.stars;
   replays_dir = std::string(PROFILE_ROOT) + field_text(p.name) + "/replays/";
-  if (profile_settings_hook) profile_settings_hook(p);
+  if (profile_options_hook) profile_options_hook(p);
 }
 
 std::vector<uint8_t> profile_snapshot(const profile &p, const controls &live) {
@@ -353,7 +353,7 @@ std::vector<uint8_t> profile_snapshot(const profile &p, const controls &live) {
   return bytes;
 }
 
-void store_settings_into_profile(profile &p) {
+void store_options_into_profile(profile &p) {
   p.music_volume = current_config.music_volume;
   p.sound_volume = current_config.sound_volume;
   p.rejump = current_config.rejump;
@@ -401,6 +401,6 @@ bool profile_startup(controls &live, void (*bar_step)()) {
     return false;
   }
   set_text(current_config.last_profile, field_text(current_profile->name).c_str());
-  apply_profile_settings(*current_profile);
+  apply_profile_options(*current_profile);
   return true;
 }

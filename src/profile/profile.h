@@ -134,22 +134,25 @@ void profile_delete(const char *name);
 // True when the name is the guest profile's, ignoring case.
 bool profile_is_guest(const char *name);
 
-// Called by apply_profile_settings once the live settings are set, so the menus and the
-// character selection can follow the profile.
-extern void (*profile_settings_hook)(const profile &p);
+// The options a profile keeps for its player (volumes, rejump, stars) live in current_config
+// while it is loaded; these move them between the two.
 
-// Copies the profile's volumes, rejump and stars into the live settings, sets replays_dir and
+// Called by apply_profile_options once the live options are set, so the menus and the
+// character selection can follow the profile.
+extern void (*profile_options_hook)(const profile &p);
+
+// Copies the profile's volumes, rejump and stars into the live options, sets replays_dir and
 // calls the hook.
-void apply_profile_settings(const profile &p);
+void apply_profile_options(const profile &p);
 // What a save would store, but for the date of the save and the check: two equal snapshots mean
 // the player changed nothing a save would keep.
 std::vector<uint8_t> profile_snapshot(const profile &p, const controls &live);
 
 // Before every save: the live volumes, rejump and stars go back into the profile.
-void store_settings_into_profile(profile &p);
+void store_options_into_profile(profile &p);
 
 // The profile part of start-up: makes sure profiles/ exists, rebuilds the list, loads the last
 // profile or falls back to "guest" (creating it if needed), records its name as the last profile
-// and applies its settings. False after showing the failure message. bar_step, when given, draws
+// and applies its options. False after showing the failure message. bar_step, when given, draws
 // a loading-bar step after the list's and the loading's log lines.
 bool profile_startup(controls &live, void (*bar_step)() = nullptr);

@@ -51,7 +51,7 @@ bool first_run_step(first_run_state &s, const screen_input &in, const profile_sc
         tell(s, "Oh Well...", "You can create a profile later in the OPTIONS menu.", true);
         s.chosen = profile_load(GUEST_PROFILE, *env.player);
         if (!s.chosen) s.chosen = profile_create(GUEST_PROFILE, true, *env.player);
-        if (s.chosen) apply_profile_settings(*s.chosen);
+        if (s.chosen) apply_profile_options(*s.chosen);
       } else if (s.entry.text.empty()) {
         again(s);
       } else {

@@ -288,7 +288,7 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
                     const std::function<void()> &save_config_file) {
   std::string current_name;
   if (current) {
-    store_settings_into_profile(*current);
+    store_options_into_profile(*current);
     if (profile_save(*current, *env.player) != 0 && env.tell) env.tell("Ooops!", "Failed to save profile.");
     current_name.assign(current->name, strnlen(current->name, sizeof current->name));
   }
@@ -297,7 +297,7 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
   current = std::move(chosen);
   std::snprintf(cfg.last_profile, sizeof cfg.last_profile, "%s",
                 std::string(current->name, strnlen(current->name, sizeof current->name)).c_str());
-  apply_profile_settings(*current);
+  apply_profile_options(*current);
   if (save_config_file) save_config_file();
   profile_list_rebuild();
   if (&list != &profile_list) list = profile_list;

@@ -420,9 +420,9 @@ TEST_F(Profiles, ApplyAndStoreSettings) {
   p->rejump = 0;
   p->stars = 2;
   static std::string hooked;
-  profile_settings_hook = [](const profile &q) { hooked = q.name; };
-  apply_profile_settings(*p);
-  profile_settings_hook = nullptr;
+  profile_options_hook = [](const profile &q) { hooked = q.name; };
+  apply_profile_options(*p);
+  profile_options_hook = nullptr;
   EXPECT_EQ(hooked, "Ola");
   EXPECT_EQ(current_config.music_volume, 25);
   EXPECT_EQ(current_config.sound_volume, 50);
@@ -432,7 +432,7 @@ TEST_F(Profiles, ApplyAndStoreSettings) {
 
   current_config.music_volume = 100;
   current_config.stars = 1;
-  store_settings_into_profile(*p);
+  store_options_into_profile(*p);
   EXPECT_EQ(p->music_volume, 100);
   EXPECT_EQ(p->stars, 1);
   EXPECT_EQ(p->sound_volume, 50);
