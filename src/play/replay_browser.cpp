@@ -11,6 +11,7 @@
 #include "media/data_object.h"
 #include "media/sound.h"
 #include "ui/list_cursor.h"
+#include "ui/slide.h"
 
 namespace {
 
@@ -93,10 +94,6 @@ browser_next act_on_key(replay_browser_state &s, int typed) {
   }
   return browser_next::go_on;
 }
-
-// Moves a slide position by a fifth of what is left, the new position truncated (so from 500 the
-// panel comes to rest exactly at 25).
-int slide(int y, int target) { return static_cast<int>(y + (target - y) * 0.2); }
 
 }  // namespace
 
