@@ -13,8 +13,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc 2>/dev/null || echo 2)
-# Unit-test cases start programs, copy folders and wait for them: more processes than cores.
-TEST_JOBS=$((JOBS * 2))
+# Unit-test suites start programs and wait for them: one process more than cores.
+TEST_JOBS=$((JOBS + 1))
 WINDOW_DISPLAYS=2
 
 times=$(mktemp /tmp/skyhop-test-times.XXXXXX)
