@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-cmake --build "$build" -j "$JOBS" --target skyhop game_folder icons package_files
+cmake --build "$build" -j "$JOBS" --target skyhop skyhop_check game_folder icons package_files
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 work="$build/deb"
@@ -86,7 +86,7 @@ debs="$games_deb"
 if grep -q 'CMAKE_INSTALL_COMPONENT STREQUAL "check"' "$build/cmake_install.cmake" 2>/dev/null; then
   check=$(stage check)
   check_depends=$(depends_of "$check/usr/bin/skyhop-check")
-  control "$check" skyhop-check games "$check_depends" "replay verifier of the Skyhop game for score servers" \
+  control "$check" skyhop-check utils "$check_depends" "replay verifier of the Skyhop game for score servers" \
 " skyhop-check plays a Skyhop replay file through under the game's rules
  without any display, sound or game library, and prints an XML report
  comparing the results the file claims with the results the rules give."

@@ -30,7 +30,10 @@ echo "   $(basename "$deb"): $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends | sed 's/^/   Depends: /'
 
 echo "-- lintian"
-lintian --info "$deb" >"$build/deb-lintian.log" 2>&1 || true
+check_deb="$build/skyhop-check_${version}_$(dpkg --print-architecture).deb"
+[ -f "$check_deb" ] || fail "no $check_deb"
+echo "   $(basename "$check_deb"): $(stat -c %s "$check_deb") bytes"
+lintian --info "$deb" "$check_deb" >"$build/deb-lintian.log" 2>&1 || true
 cat "$build/deb-lintian.log"
 if grep -q '^E: ' "$build/deb-lintian.log"; then fail "lintian reports errors"; fi
 
