@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "base/close_request.h"
 #include "base/desktop.h"
 #include "base/log.h"
 #include "base/platform.h"
@@ -38,6 +39,10 @@ int main(int argc, char **argv) {
   // say what went wrong (bad options, no graphics mode) instead of ending without a word.
   if (started != 0 && !check) started = install_allegro(SYSTEM_NONE, &errno, atexit);
   if (started != 0) return 1;
+  // The close button and the desktop's signals end the game through its own shutdown, which
+  // saves; the library's handlers, installed by its start, would end it at once. The replay check
+  // saves nothing, so a signal ends it the ordinary way.
+  if (!check) install_close_handlers();
   // A check reads no picture, so it never opens the PNG library.
   const bool png = check || register_png();
 

@@ -11,6 +11,7 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
@@ -173,6 +174,7 @@ void playing(bool custom) {
   menu_music_stop();
   int again = 0;
   do {
+    if (close_requested()) break;
     shell.current_replay.reset();
     shell.replay_name.clear();
     play_session s(play_mode::live);
@@ -188,7 +190,7 @@ void playing(bool custom) {
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);
   } while (again);
-  menu_music_start();
+  if (!close_requested()) menu_music_start();
 }
 
 // The replay browser, and the replay it returns watched. True when one was watched.
@@ -252,6 +254,12 @@ void main_menu_loop() {
   bool fade_next = !first_run();
   bool first_pass = true;
   for (;;) {
+    // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
+    if (close_requested()) {
+      log_msg("\nClosing on request (the window's close button or a signal)");
+      menu_music_stop();
+      return;
+    }
     if (first_pass) follow_volume_settings();
     first_pass = false;
     draw_main_menu();

@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/data_password.h"
 #include "base/display.h"
@@ -102,7 +103,7 @@ void loader_bar_step() {
 int hold_loading_screen(const loading_hold_clock &clock) {
   int drawn = 0;
   int next_mark = HOLD_STEP_TICKS;
-  while (!clock.key_pressed() && clock.now() <= HOLD_TICKS) {
+  while (!clock.key_pressed() && clock.now() <= HOLD_TICKS && !close_requested()) {
     // A late timer may pass a mark between two looks; each mark still draws its step.
     for (const int now = clock.now(); next_mark <= now && next_mark <= HOLD_LAST_STEP; next_mark += HOLD_STEP_TICKS) {
       loader_bar_step();
@@ -189,6 +190,7 @@ bool init_game(int argc, char **argv) {
     loader_bar_step();
     install_timers();
     ticks = 0;
+    watch_library_dialogs();
 
     log_msg("Inicjaliza klawiaty");
     loader_bar_step();
