@@ -323,6 +323,11 @@ void main_menu_loop() {
 int run_game(int argc, char **argv) {
   profile_settings_hook = follow_profile;
   if (!init_game(argc, argv)) {
+    if (shell.start_cut_short) {
+      uninit_game();
+      log_msg("\nDone...");
+      return 0;
+    }
     if (!shell.error_reported) {
       log_msg("* Failed to initialize the game *");
       text_mode_message("Failed to initialize the game.");

@@ -20,6 +20,7 @@
 struct game_shell {
   int init_ok = 0;         // start-up finished; only then does the shutdown save anything
   int error_reported = 0;  // the command line already told the player what went wrong
+  bool start_cut_short = false;  // start-up stopped early on a close request: no failure
   DATAFILE *main_datafile = nullptr;
   std::unique_ptr<game_state> game;  // the player record and the rest of a game, reused by every game
   controls game_controls{};
@@ -35,7 +36,8 @@ struct game_shell {
 };
 extern game_shell shell;
 
-// The start-up sequence: true when the game can run (also the replay check's short start).
+// The start-up sequence: true when the game can run (also the replay check's short start). False
+// with start_cut_short set when a close was requested while loading.
 bool init_game(int argc, char **argv);
 // The shutdown sequence: saves the settings file and the profile only after a complete start-up,
 // then releases whatever exists; safe after any failure and twice.

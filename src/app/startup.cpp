@@ -55,6 +55,15 @@ void failure(const char *log_line, const char *message) {
   text_mode_message(message);
 }
 
+// A close requested while loading: the rest of the loading is skipped, and nothing has changed
+// that the shutdown would need to save.
+bool cut_short() {
+  if (!close_requested()) return false;
+  log_msg("Closed on request during start-up");
+  shell.start_cut_short = true;
+  return true;
+}
+
 int real_ticks() { return ticks.load(); }
 bool real_key_pressed() { return keypressed() != 0; }
 void real_rest() { await_tick(); }
@@ -116,6 +125,7 @@ int hold_loading_screen(const loading_hold_clock &clock) {
 
 bool init_game(int argc, char **argv) {
   shell.init_ok = 0;
+  shell.start_cut_short = false;
   log_msg("\nINIT GAME");
   packfile_password(nullptr);
   char title[32];
@@ -244,12 +254,14 @@ bool init_game(int argc, char **argv) {
   RGB *palette = static_cast<RGB *>(shell.main_datafile[DAT_GAME_PALETTE].dat);
   palette[0].r = palette[0].g = palette[0].b = 0;
 
-  if (!start_profile()) return false;
-  if (!start_characters()) return false;
+  if (cut_short() || !start_profile()) return false;
+  if (cut_short() || !start_characters()) return false;
+  if (cut_short()) return false;
 
   set_palette(palette);
 
   load_effects(loader_bar_step);
+  if (cut_short()) return false;
 
   log_msg("Setting menu values");
   menu_values_from_config(*shell.menus, current_config, *current_profile, character_selected, character_max_index);

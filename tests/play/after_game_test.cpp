@@ -353,6 +353,7 @@ TEST_F(AfterGameMenu, ACloseRequestLeavesTheMenuForTheMainLoop) {
     SCOPED_TRACE(k.name);
     withdraw_close_request();
     watched_ = viewed = 0;
+    style_.last_index = 0;  // the menu opens where it was left; each case starts at the top
     tick_script t;
     t.ticks = {{0, 0}};
     press(t, KEY_DOWN, k.downs);

@@ -6,7 +6,10 @@
 // counts as quit.
 #include <gtest/gtest.h>
 
+#include <allegro.h>
+
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -50,15 +53,21 @@ bool decode_profile(const std::string &bytes, profile &p) {
   return true;
 }
 
-bool decode_config(const std::string &bytes, config &c) {
-  if (bytes.size() < std::size_t(CONFIG_SIZE)) return false;
-  config_decode(c, reinterpret_cast<const uint8_t *>(bytes.data()));
-  return true;
+// The settings file is written packed by the library's packfile routines.
+bool read_config(const std::string &path, config &c) {
+  PACKFILE *file = pack_fopen(path.c_str(), "rp");
+  if (!file) return false;
+  const bool ok = config_read(c, file);
+  pack_fclose(file);
+  return ok;
 }
 
 // openbox on the test script's display for this suite: wmctrl asks the window manager to close
 // the window, which sends the game WM_DELETE_WINDOW as a click on the title bar's X does.
 class CloseRequests : public ::testing::Test {
+ public:
+  enum class request { close_button, sigterm, sighup };
+
  protected:
   static void SetUpTestSuite() {
     config_dir_ = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skyhop-close-openbox-" +
@@ -86,8 +95,6 @@ class CloseRequests : public ::testing::Test {
     wm_ = -1;
     std::filesystem::remove_all(config_dir_);
   }
-
-  enum class request { close_button, sigterm, sighup };
 
   // Sends the request; the time it was sent.
   static clock_type::time_point send(request r, GameWindow &game, pid_t pid) {
@@ -166,6 +173,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
       const double seconds = std::chrono::duration<double>(clock_type::now() - sent).count();
       EXPECT_EQ(code, 0) << folder.read("stderr.txt");
       EXPECT_LT(seconds, 1.0);
+      std::printf("%s in the menu: ended %.3f s after the request\n", c.name, seconds);
       const std::string log = s.log();
       EXPECT_NE(log.find("Closing on request"), std::string::npos) << log;
       EXPECT_EQ(log.find("Showing credits"), std::string::npos) << "no credits when closing";
@@ -175,7 +183,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     ASSERT_TRUE(decode_profile(folder.read(profile_file), menu_saved));
     EXPECT_EQ(menu_saved.sound_volume, 125);
     config cfg{};
-    ASSERT_TRUE(decode_config(folder.read("skyhop.cfg"), cfg));
+    ASSERT_TRUE(read_config(folder.file("skyhop.cfg"), cfg));
     EXPECT_STREQ(cfg.last_profile, "Ann");
     EXPECT_EQ(cfg.times_started, 1);
 
@@ -196,6 +204,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
       const double seconds = std::chrono::duration<double>(clock_type::now() - sent).count();
       EXPECT_EQ(code, 0) << folder.read("stderr.txt");
       EXPECT_LT(seconds, 1.0);
+      std::printf("%s mid-game: ended %.3f s after the request\n", c.name, seconds);
       const std::string log = s.log();
       EXPECT_NE(log.find("  game quit by a close request\n"), std::string::npos) << log;
       EXPECT_NE(log.find("Saving profile 'Ann'"), std::string::npos) << log;
@@ -205,7 +214,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     EXPECT_EQ(game_saved.games_quit, 1);
     EXPECT_EQ(game_saved.games_played, 0);
     EXPECT_EQ(game_saved.sound_volume, 125);
-    ASSERT_TRUE(decode_config(folder.read("skyhop.cfg"), cfg));
+    ASSERT_TRUE(read_config(folder.file("skyhop.cfg"), cfg));
     EXPECT_EQ(cfg.times_started, 2);
   }
 }
