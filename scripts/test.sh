@@ -1,48 +1,169 @@
 #!/bin/sh
 # Set-up, build, then every test: the unit tests (no display server), the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the window tests under a private Xvfb.
+# AddressSanitizer and UndefinedBehaviorSanitizer, both fuzz entries, the replays checked by an
+# aarch64 build under qemu-user, and the window tests, each suite under one of two private Xvfb
+# servers. The window tests mostly wait on the game and the display, so they run beside the
+# sanitizer, fuzz and aarch64 stages, which keep both processors busy. A table of how long each
+# stage took ends the output.
+#
+#   ./scripts/test.sh          everything (what CI runs)
+#   ./scripts/test.sh unit     the daily tier: build and run the unit tests of build/ alone
+#
+# SKYHOP_TEST_DISPLAY=N starts the search for free display numbers at N (default 77).
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh tests
 JOBS=$(nproc 2>/dev/null || echo 2)
+# Unit-test suites start programs and wait for them: one process more than cores.
+TEST_JOBS=$((JOBS + 1))
+WINDOW_DISPLAYS=2
 
+times=$(mktemp /tmp/skyhop-test-times.XXXXXX)
+started_all=$(date +%s)
+print_times() {
+  echo "== stage times (wall seconds; the window tests, marked |, ran beside the stages after the unit tests)"
+  awk -F'|' '{ printf "  %-44s %5d s  %s\n", ($1 == "beside" ? "| " : "") $2, $3, $4 }' "$times"
+  echo "  $(printf '%-44s' 'whole command') $(printf '%5d' $(( $(date +%s) - started_all ))) s"
+  rm -f "$times"
+}
+
+# stage LANE NAME COMMAND...: runs the command in a subshell (which stops at its first failing
+# line), notes its time, and fails if it failed.
+stage() {
+  lane=$1
+  name=$2
+  shift 2
+  t0=$(date +%s)
+  rc=0
+  ("$@") &
+  wait $! || rc=$?
+  if [ "$rc" -eq 0 ]; then result=ok; else result="FAILED ($rc)"; fi
+  echo "$lane|$name|$(( $(date +%s) - t0 ))|$result" >>"$times"
+  return "$rc"
+}
+
+unit_build() {
+  cmake --build build -j "$JOBS" --target unit_tests
+}
+unit_run() {
+  cd build && env -u DISPLAY ctest -L unit -j "$TEST_JOBS" --output-on-failure --no-tests=error
+}
+
+if [ "${1:-}" = unit ]; then
+  trap print_times EXIT
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  stage main "build the unit tests (build/)" unit_build
+  stage main "unit tests" unit_run
+  exit 0
+fi
+
+setup() {
+  ./scripts/setup.sh tests
+}
+include_graph() {
+  python3 tools/include_graph.py
+}
+# Only what the tests of the sanitizer tree run: the unit tests and the programs they start.
+asan_build() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$JOBS" --target unit_tests
+}
+asan_run() {
+  cd build-asan && env -u DISPLAY ASAN_OPTIONS=detect_leaks=1 ctest -L unit -j "$TEST_JOBS" --output-on-failure --no-tests=error
+}
+fuzz_build() {
+  cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$JOBS"
+}
+# Both entries at once, one processor each, for 10 seconds.
+fuzz_run() {
+  pids=""
+  for target in replay_fuzz replay_fuzz_signed; do
+    mkdir -p "build-fuzz/corpus-$target"
+    build-fuzz/$target -max_total_time=10 -timeout=60 -max_len=102400 "build-fuzz/corpus-$target" fuzz/seeds \
+      2>"build-fuzz/last-run-$target.txt" &
+    pids="$pids $!"
+  done
+  failed=""
+  set -- $pids
+  for target in replay_fuzz replay_fuzz_signed; do
+    wait "$1" || { tail -50 "build-fuzz/last-run-$target.txt"; failed=1; }
+    shift
+  done
+  [ -z "$failed" ]
+}
+cross_check() {
+  ./scripts/cross_check.sh build
+}
+deb_package() {
+  ./tests/package/deb_test.sh build
+}
+
+# The window tests: WINDOW_DISPLAYS private Xvfb servers, given to CTest as resources, so each
+# test suite (one process) has a display of its own while another suite runs on the other.
+xvfb_pids=""
+stop_xvfb() {
+  for pid in $xvfb_pids; do kill "$pid" 2>/dev/null || true; done
+}
+window_tests() {
+  spec=$(pwd)/build/window-displays.json
+  displays=""
+  number=${SKYHOP_TEST_DISPLAY:-77}
+  while [ "$(echo $displays | wc -w)" -lt "$WINDOW_DISPLAYS" ]; do
+    if [ ! -e "/tmp/.X${number}-lock" ] && [ ! -e "/tmp/.X11-unix/X${number}" ]; then
+      # -noreset: a game started just as the previous test window closed must not meet a resetting server.
+      Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      xvfb_pids="$xvfb_pids $!"
+      displays="$displays $number"
+    fi
+    number=$((number + 1))
+  done
+  trap stop_xvfb EXIT
+  entries=""
+  for number in $displays; do
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$number" ] && break
+      sleep 0.1
+    done
+    entries="$entries${entries:+,}{\"id\": \"$number\", \"slots\": 1}"
+  done
+  echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [$entries]}]}" >"$spec"
+  echo "== window tests on displays$(echo "$displays" | sed 's/ / :/g')"
+  cd build && SKYHOP_HEADLESS=1 ctest -L window -j "$WINDOW_DISPLAYS" --resource-spec-file "$spec" --output-on-failure --no-tests=error
+}
+
+trap print_times EXIT
+echo "== set-up and build (build/)"
+stage main "set-up and build (build/)" setup
 echo "== include graph of src/ (no upward include, no cycle)"
-python3 tools/include_graph.py
-
+stage main "include graph" include_graph
 echo "== unit tests"
-(cd build && env -u DISPLAY ctest -L unit -j "$JOBS" --output-on-failure)
+stage main "unit tests" unit_run
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$JOBS"
-(cd build-asan && env -u DISPLAY ASAN_OPTIONS=detect_leaks=1 ctest -L unit -j "$JOBS" --output-on-failure)
-
-echo "== fuzzing the replay loader and check (short run of each entry)"
-cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "$JOBS"
-for target in replay_fuzz replay_fuzz_signed; do
-  mkdir -p "build-fuzz/corpus-$target"
-  build-fuzz/$target -max_total_time=10 -timeout=60 -max_len=102400 "build-fuzz/corpus-$target" fuzz/seeds \
-    2>"build-fuzz/last-run-$target.txt" || { tail -50 "build-fuzz/last-run-$target.txt"; exit 1; }
-done
-
-echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
-./scripts/cross_check.sh build
-
-echo "== window tests under Xvfb"
-display_number=77
-while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-# -noreset: a game started just as the previous test window closed must not meet a resetting server.
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT INT TERM
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] && break
-  sleep 0.1
-done
-(cd build && DISPLAY=":$display_number" SKYHOP_HEADLESS=1 ctest -L window --output-on-failure)
-
-echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"
-./tests/package/deb_test.sh build
-
+window_log=build/window-tests.log
+stage beside "window tests (Xvfb, ${WINDOW_DISPLAYS} displays)" window_tests >"$window_log" 2>&1 &
+window_pid=$!
+echo "== window tests started beside the next stages (output follows when they end)"
+checks() {
+  echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  stage main "build-asan (unit tests and what they run)" asan_build
+  stage main "unit tests under ASan+UBSan" asan_run
+  echo "== fuzzing the replay loader and check (short run of each entry)"
+  stage main "build-fuzz" fuzz_build
+  stage main "fuzz entries, 10 s each" fuzz_run
+  echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
+  stage main "aarch64 and s390x corpus under qemu (with builds)" cross_check
+  echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"
+  stage main "Debian package" deb_package
+}
+# Run as its own process so that the first failing stage ends it (and not the window tests).
+rc=0
+checks &
+wait $! || rc=$?
+window_rc=0
+wait "$window_pid" || window_rc=$?
+cat "$window_log"
+if [ "$rc" -ne 0 ] || [ "$window_rc" -ne 0 ]; then
+  echo "== FAILED"
+  exit 1
+fi
 echo "== all tests passed"

@@ -1,4 +1,5 @@
-// Entry: start the library, settle in the game's own folder, start the log, hand over.
+// Entry: start the library, find the game's files and the player's, settle in the player's
+// folder, make sure no other copy uses it, start the log, hand over.
 #include <allegro.h>
 
 #include <cerrno>
@@ -10,7 +11,9 @@
 
 #include "base/close_request.h"
 #include "base/desktop.h"
+#include "base/folder_lock.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "app/startup.h"
 #include "app/usage.h"
@@ -22,6 +25,25 @@ bool has_check_option(int argc, char **argv) {
   for (int i = 0; i < argc; i++)
     if (strcasecmp(argv[i], "-check") == 0) return true;
   return false;
+}
+
+void log_folders(const game_folders &f) {
+  switch (f.place) {
+    case player_place::game_folder:
+      log_msg("Player files are kept in the game folder:\n   %s", f.player.c_str());
+      break;
+    case player_place::skyhop_home:
+      log_msg("Player files are kept in SKYHOP_HOME:\n   %s", f.player.c_str());
+      break;
+    case player_place::user_folder:
+      log_msg("Player files are kept in the user's folder (the game folder cannot be written):\n   %s",
+              f.player.c_str());
+      break;
+    case player_place::nowhere:
+      log_msg("Player files cannot be kept: %s", f.unwritable.c_str());
+      break;
+  }
+  log_msg("Game files are read from:\n   %s", f.game.c_str());
 }
 
 }  // namespace
@@ -39,26 +61,43 @@ int main(int argc, char **argv) {
   // say what went wrong (bad options, no graphics mode) instead of ending without a word.
   if (started != 0 && !check) started = install_allegro(SYSTEM_NONE, &errno, atexit);
   if (started != 0) return 1;
-  // The close button and the desktop's signals end the game through its own shutdown, which
-  // saves; the library's handlers, installed by its start, would end it at once. The replay check
-  // saves nothing, so a signal ends it the ordinary way.
-  if (!check) install_close_handlers();
   // A check reads no picture, so it never opens the PNG library.
   const bool png = check || register_png();
 
   // Names on the command line are the caller's, so the folder it was started in is kept first.
   remember_start_folder();
-  const std::string folder = game_data_folder();
-  if (!folder.empty() && chdir(folder.c_str()) != 0) return 1;
+  // The check makes no folder: it writes no player file but the log of a folder already in use.
+  const game_folders folders = choose_game_folders(folder_sources_of_process(), !check);
+  use_game_folders(folders);
+  const std::string work = folder_writable(folders.player) ? folders.player : folders.game;
+  if (!work.empty() && chdir(work.c_str()) != 0) return 1;
 
-  log_start();
+  bool own_log = folders.place != player_place::nowhere && work == folders.player;
+  if (check) {
+    // A check beside a running game leaves that game's log alone.
+    own_log = own_log && !player_folder_locked("");
+  } else if (own_log && lock_player_folder("") == lock_result::held) {
+    const std::string message = "Skyhop is already running with the player files in\n" + folders.player +
+                                "\nOnly one game at a time can use them.";
+    text_mode_message(message.c_str());
+    return 1;
+  }
+
+  if (own_log) log_start();
   if (check) check_mode = 1;
+  if (!check && folders.place == player_place::nowhere) text_mode_message(nowhere_message(folders).c_str());
 
+  // From here the close button and the desktop's signals end the game through its own shutdown,
+  // which saves; until now the library's handlers, installed by its start, end it at once, with
+  // nothing to save yet and no blocking message box left without an answer. The replay check
+  // saves nothing, so a signal ends it the ordinary way.
+  if (!check) install_close_handlers();
+  log_folders(folders);
   if (!png) log_msg("*** PNG support is not available (%s could not be opened)", SKYHOP_LOADPNG_LIBRARY);
   log_msg("Game started with the following commands:");
   for (int i = 0; i < argc; i++) log_msg("   %s", argv[i]);
   char cwd[1024];
-  log_msg("Working directory is:\n   %s", getcwd(cwd, sizeof cwd) ? cwd : folder.c_str());
+  log_msg("Working directory is:\n   %s", getcwd(cwd, sizeof cwd) ? cwd : work.c_str());
 
   return run_game(argc, argv);
 }

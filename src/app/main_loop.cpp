@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "app/shell.h"
@@ -17,6 +18,7 @@
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "base/screen_fades.h"
 #include "media/data_index.h"
@@ -70,7 +72,37 @@ profile_screen_env profile_env() {
   env.data = shell.main_datafile;
   env.player = &shell.game_controls;
   env.menu = &shell.style.menu_controls;
+  env.tell = [](const char *title, const char *text) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
+  };
   return env;
+}
+
+// The profile's options and keys as last saved or loaded, so leaving an options menu saves the
+// profile only when the player changed something there.
+std::vector<uint8_t> kept_options;
+
+void remember_profile_options() {
+  if (current_profile) kept_options = profile_snapshot(*current_profile, shell.game_controls);
+}
+
+bool is_options_menu(const menu_item *m) {
+  const menu_tree &t = *shell.menus;
+  return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data();
+}
+
+// Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
+void options_left(const menu_item *left, menu_session &s) {
+  if (!current_profile || !is_options_menu(left)) return;
+  store_settings_into_profile(*current_profile);
+  if (profile_snapshot(*current_profile, shell.game_controls) == kept_options) return;
+  log_msg("Saving profile '%s'", current_profile->name);
+  if (profile_save(*current_profile, shell.game_controls) == 0) {
+    remember_profile_options();
+    return;
+  }
+  s.popup = popup_open("Ooops!", "Failed to save profile.", false, true);
+  s.popup_open = true;
 }
 
 void watch_current_replay();
@@ -220,10 +252,15 @@ bool first_run() {
   const std::string last(current_config.last_profile,
                          strnlen(current_config.last_profile, sizeof current_config.last_profile));
   if (!profile_is_guest(last.c_str())) return false;
+  // A profile made where nothing can be written would be lost at once: the guest plays.
+  if (!player_files_kept()) return false;
   draw_main_menu();
   fade_in_screen(back_buffer, FADE_STEP);
   first_run_dialog(current_profile, current_config, profile_list, profile_env());
   if (current_profile) apply_profile_settings(*current_profile);
+  // The new profile's name and the first start are kept at once: a game ended before its first
+  // quit would otherwise ask again, and refuse the name it had just made.
+  settings_write();
   return true;
 }
 
@@ -269,11 +306,14 @@ void main_menu_loop() {
       present(back_buffer);
     fade_next = false;
 
+    remember_profile_options();
     menu_hooks hooks;
     hooks.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
     hooks.change_profile = [] {
       change_profile(current_profile, current_config, profile_list, profile_env(), [] { settings_write(); });
+      remember_profile_options();
     };
+    hooks.left_menu = options_left;
     // The sources are read anew every tick: changing the profile inside the menu replaces it.
     menu_background title;
     title.step = [](const screen_input &in) { title_screen_step(shell.title, title_src(), in); };

@@ -20,6 +20,7 @@
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "base/screen_fades.h"
 #include "base/timing.h"
@@ -174,7 +175,7 @@ bool init_game(int argc, char **argv) {
 
     set_color_conversion(COLORCONV_NONE);
     packfile_password(SKYHOP_LOADER_PASSWORD_TEXT);
-    DATAFILE *loader = load_datafile(LOADING_DATAFILE);
+    DATAFILE *loader = load_datafile(game_file(LOADING_DATAFILE).c_str());
     log_msg("Laduje loadera");
     if (!loader) {
       packfile_password(nullptr);
@@ -229,7 +230,7 @@ bool init_game(int argc, char **argv) {
     loader_bar_step();
     packfile_password(password);
     main_objects_loaded = 0;
-    shell.main_datafile = load_datafile_callback(MAIN_DATAFILE, on_main_object);
+    shell.main_datafile = load_datafile_callback(game_file(MAIN_DATAFILE).c_str(), on_main_object);
     if (!shell.main_datafile) {
       packfile_password(nullptr);
       failure(" *** failed", "Blad ladowania datafile.");

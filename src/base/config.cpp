@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/le_bytes.h"
 #include "base/safe_file.h"
 
@@ -44,7 +45,7 @@ void config_defaults(config &cfg) {
   set_text(cfg.web_address, DEFAULT_WEB_ADDRESS);
   set_text(cfg.com_file_name, "default.dat");
   struct stat st;
-  cfg.com_file_size = ::stat(COM_DEFAULT_FILE, &st) == 0 ? int32_t(st.st_size) : 0;
+  cfg.com_file_size = ::stat(game_file(COM_DEFAULT_FILE).c_str(), &st) == 0 ? int32_t(st.st_size) : 0;
   set_text(cfg.last_profile, "guest");
   cfg.times_started = 0;
   cfg.check = config_check(cfg);

@@ -16,8 +16,13 @@ void real_sample(void *, controls &c, int joystick_only, tick_keys &keys) {
   for (int k = 0; k < KEY_MAX; k++) keys.held[std::size_t(k)] = key[k] != 0;
   // Only a keyboard that is installed has a buffer to read.
   while (keyboard_driver && keypressed()) {
-    const int typed = readkey();
-    if (keys.typed_count < tick_keys::TYPED_LIMIT) keys.typed[std::size_t(keys.typed_count++)] = typed;
+    int scancode = 0;
+    const int unicode = ureadkey(&scancode);
+    if (keys.typed_count >= tick_keys::TYPED_LIMIT) continue;
+    const std::size_t i = std::size_t(keys.typed_count++);
+    // The low byte as readkey would give it: characters beyond one byte show as '^'.
+    keys.typed[i] = (scancode << 8) | ((unicode > 255 ? '^' : unicode) & 0xFF);
+    keys.typed_chars[i] = unicode;
   }
   read_controls(c, joystick_only);
 }

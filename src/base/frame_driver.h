@@ -27,6 +27,9 @@ struct tick_keys {
   static constexpr int TYPED_LIMIT = 16;     // more typed between two samples are dropped
   std::bitset<SCANCODES> held;               // keys down at the sample, by scancode
   std::array<int32_t, TYPED_LIMIT> typed{};  // oldest first, as readkey gives them: scancode << 8 | ASCII
+  // The character each typed key gave, in Unicode (0: none known, the ASCII byte above holds it);
+  // letters beyond ASCII, which readkey cannot carry, arrive only here.
+  std::array<int32_t, TYPED_LIMIT> typed_chars{};
   int32_t typed_count = 0;
 
   bool down(int scancode) const { return scancode >= 0 && scancode < SCANCODES && held[std::size_t(scancode)]; }

@@ -6,7 +6,8 @@
 #include <string>
 
 // Opens the address in the desktop's browser without waiting for it. The address goes to
-// xdg-open as one argument, never through a shell. Returns false if the helper cannot start.
+// xdg-open (found on PATH) as one argument, never through a shell. Returns true once the helper
+// has started, false if it could not be started (none installed, no process to be had).
 bool open_web_address(const char *address);
 
 // The folder holding the running executable, with a trailing slash; empty if unknown.

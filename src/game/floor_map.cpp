@@ -11,10 +11,7 @@ void clear_floor_map(floor_map &map) {
   map.scroll = 0;
 }
 
-namespace {
-
-// Base width of an ordinary floor; draws the width value where the rules draw one.
-int32_t base_width(int32_t f, const game_settings &settings, game_random &rng) {
+int32_t floor_base_width(int32_t f, const game_settings &settings, game_random &rng) {
   if (settings.floor_shrink == 0) return 6 + game_rand(rng) % 10;
   if (f <= 599) {
     const int32_t r1 = game_rand(rng);  // drawn even where the width no longer depends on it
@@ -27,8 +24,6 @@ int32_t base_width(int32_t f, const game_settings &settings, game_random &rng) {
   if (f <= 10000) return 3;
   return 2;
 }
-
-}  // namespace
 
 void generate_row(floor_map &map, const game_settings &settings, game_random &rng) {
   // Every row moves down one index and the new top row starts as a copy of the old top row (an
@@ -48,7 +43,7 @@ void generate_row(floor_map &map, const game_settings &settings, game_random &rn
     top.kind = ROW_EMPTY;
   } else {
     static constexpr int32_t SIZE_DELTA[5] = {2, 0, -2, -4, -6};
-    int32_t w = base_width(n / 5, settings, rng) + SIZE_DELTA[effective_floor_size(settings)];
+    int32_t w = floor_base_width(n / 5, settings, rng) + SIZE_DELTA[effective_floor_size(settings)];
     if (w <= 0) w = 1;
     top.kind = ROW_FLOOR;
     top.left = 5 + game_rand(rng) % (30 - w);

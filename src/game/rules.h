@@ -13,6 +13,10 @@ void clear_floor_map(floor_map &map);
 // Shifts the rows down by one and creates the next row at the top, drawing from the game's
 // generator only for ordinary floors.
 void generate_row(floor_map &map, const game_settings &settings, game_random &rng);
+// Base width in cells of an ordinary floor f (before the floor_size change); draws the width
+// value where the rules draw one. Floors 1000, 1500, 2000 and 10000 are full width in a game, but
+// their bands start there.
+int32_t floor_base_width(int32_t f, const game_settings &settings, game_random &rng);
 // For a screen y: when the row there holds a floor, sets the surface y and the collision span
 // (the floor's cells plus 2 pixels each side) and returns true; otherwise leaves the outputs
 // untouched and returns false.

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "media/alert.h"
 #include "media/png.h"
 #include "media/sound.h"
@@ -27,12 +31,21 @@ void copy_name(char *dst, const char *src) {
   std::snprintf(dst, CHARACTER_NAME_SIZE, "%s", src);
 }
 
+// A character shipped with the game is read from the game's folder; the player's own ones from
+// characters/ of the player's folder (the working directory). Where both hold a folder of the
+// same name, the game's is the one listed and loaded.
+std::string characters_root(const char *name) {
+  const std::string shipped = game_file("characters/");
+  if (shipped != "characters/" && exists((shipped + name + "/" + name + ".txt").c_str())) return shipped;
+  return "characters/";
+}
+
 std::string text_file_path(const char *name) {
-  return std::string("characters/") + name + "/" + name + ".txt";
+  return characters_root(name) + name + "/" + name + ".txt";
 }
 
 std::string character_file(const char *name, const std::string &value) {
-  return std::string("characters/") + name + "/" + value;
+  return characters_root(name) + name + "/" + value;
 }
 
 // The value after a tag: blanks and tabs skipped, then up to the first blank, tab or line end.
@@ -196,6 +209,14 @@ bool copy_datafile_palette(DATAFILE *d, RGB *palette) {
   return true;
 }
 
+// True when both paths name one folder (or neither exists).
+bool same_folder(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  const bool has_a = ::stat(a.c_str(), &sa) == 0, has_b = ::stat(b.c_str(), &sb) == 0;
+  if (!has_a || !has_b) return has_a == has_b;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Folders under characters/ that hold their text file; collects the names when names is given.
 struct folder_scan {
   int found = 0;
@@ -214,6 +235,9 @@ int visit_folder(const char *path, int, void *param) {
     return 0;
   }
   if (scan->found >= scan->capacity) return 0;  // the folder changed between the two listings
+  // The player's folder of a name the game ships is not listed a second time.
+  for (int i = 0; i < scan->found; i++)
+    if (strcasecmp(scan->entries[i].name, name) == 0) return 0;
   character_entry &e = scan->entries[scan->found];
   // A name that does not fit the entry could never be loaded again by it (nor remembered by a
   // profile), so such a folder is left out like one whose preview fails.
@@ -324,14 +348,18 @@ BITMAP *character_preview(const char *name, int *uses_datafile_out, RGB *palette
 
 bool scan_characters() {
   release_characters();
+  // The game's characters first, then the player's own, unless both are the same folder.
+  std::vector<std::string> patterns{game_file("characters/*")};
+  if (patterns[0] != "characters/*" && !same_folder(game_file("characters"), "characters"))
+    patterns.push_back("characters/*");
   folder_scan count_pass;
-  for_each_file_ex("characters/*", FA_DIREC, 0, visit_folder, &count_pass);
+  for (const std::string &pattern : patterns) for_each_file_ex(pattern.c_str(), FA_DIREC, 0, visit_folder, &count_pass);
   if (count_pass.found == 0) return false;
 
   folder_scan fill_pass;
   fill_pass.capacity = count_pass.found;
   fill_pass.entries = new character_entry[count_pass.found];
-  for_each_file_ex("characters/*", FA_DIREC, 0, visit_folder, &fill_pass);
+  for (const std::string &pattern : patterns) for_each_file_ex(pattern.c_str(), FA_DIREC, 0, visit_folder, &fill_pass);
   characters = fill_pass.entries;
   character_count = fill_pass.found;
   if (character_count == 0) {

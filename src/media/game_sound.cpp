@@ -99,8 +99,10 @@ void start_game_music(game_music &m, const character &c) {
 
 void start_reference_voice(game_music &m) {
   m.reference_voice = NO_VOICE;
+  m.reference_rate = 0;
   if (check_mode || !effects[SFX_GAME_MUSIC]) return;
   m.reference_voice = out.start(out.user, effects[SFX_GAME_MUSIC], 0, PAN_CENTRE_VALUE, 1000, true);
+  m.reference_rate = effects[SFX_GAME_MUSIC]->freq;
 }
 
 void stop_game_music(game_music &m, const character &c) {

@@ -49,6 +49,7 @@ void play_pause_sound(const character &c, double player_x);
 struct game_music {
   int music_voice = NO_VOICE;      // the audible music when it is a sample
   int reference_voice = NO_VOICE;  // the default music, looped at volume 0
+  int reference_rate = 0;          // its samples per second (its positions count these)
 };
 
 // Unless the music volume is 0: the character's music sample, else its MIDI music (at the music

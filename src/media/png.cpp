@@ -1,6 +1,7 @@
 #include "media/png.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <png.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/display.h"
@@ -240,27 +242,42 @@ bool png_file_reads_cleanly(const char *path) {
   return ok;
 }
 
+std::string screenshot_folder() { return "screenshots"; }
+
+std::string screenshot_path(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/skyhoppy_%04d.png", number);
+  return screenshot_folder() + name;
+}
+
 int save_screenshot(BITMAP *picture) {
-  char name[64];
+  std::string name;
   int number;
   // The bound is tested after every try, so the last number ever written is 9998, and once the
   // counter has passed 9999 nothing more is written in this run.
   do {
     number = screenshot_counter;
-    std::snprintf(name, sizeof name, "screenshots/skyhoppy_%04d.png", number);
+    name = screenshot_path(number);
     screenshot_counter++;
     if (screenshot_counter > SCREENSHOT_LAST_NUMBER) {
       log_msg("*** Za duzo screenshotow w ich folderze! Usun kilka i sprobuj ponownie.      ");
       return -1;
     }
-  } while (exists(name));
+  } while (exists(name.c_str()));
   if (!picture) return number;
+  // A player who deleted the folder still gets the picture.
+  const std::string folder = screenshot_folder();
+  if (!file_exists(folder.c_str(), FA_DIREC | FA_HIDDEN | FA_RDONLY | FA_SYSTEM | FA_ARCH, nullptr))
+    mkdir(folder.c_str(), 0755);
   PALETTE palette;
   get_palette(palette);
   BITMAP *whole = create_sub_bitmap(picture, 0, 0, picture->w, picture->h);
-  if (whole) {
-    save_bitmap(name, whole, palette);
-    destroy_bitmap(whole);
+  const bool saved = whole && save_bitmap(name.c_str(), whole, palette) == 0;
+  if (whole) destroy_bitmap(whole);
+  if (!saved) {
+    log_msg("*** screenshot %s could not be saved", name.c_str());
+    screenshot_counter = number;  // the next try takes the same number
+    return -1;
   }
   return number;
 }

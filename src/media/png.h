@@ -10,6 +10,8 @@
 
 #include <allegro.h>
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -54,9 +56,14 @@ bool png_object_refused(const void *object);
 extern int screenshot_counter;
 inline constexpr int SCREENSHOT_LAST_NUMBER = 9999;
 
+// Where screenshots go: the folder, and the file of a number in it ("skyhoppy_%04d.png").
+std::string screenshot_folder();
+std::string screenshot_path(int number);
+
 // Saves the whole picture (the back buffer as composed for this frame) with the current
-// palette to the first free "screenshots/skyhoppy_%04d.png". Returns the number used, or -1
-// when every number is taken. A missing folder or a failed write is not reported.
+// palette to the first free screenshot_path, making the folder when it is missing. Returns the
+// number used, or -1 when every number is taken or the write failed; a failed write is logged
+// and leaves its number to the next try.
 int save_screenshot(BITMAP *picture);
 // The same for back_buffer, the picture every screen is composed in (the F1 key's action).
 int save_screenshot();

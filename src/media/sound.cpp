@@ -7,6 +7,7 @@
 
 #include "base/data_password.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/timing.h"
 #include "media/data_index.h"
 #include "media/ogg.h"
@@ -75,7 +76,7 @@ int load_effects(void (*bar_step)()) {
   log_msg(" laduje  sounds");
   bar_callback = bar_step;
   packfile_password(data_password());
-  DATAFILE *sfx = load_datafile_callback(EFFECTS_DATAFILE, on_effects_object);
+  DATAFILE *sfx = load_datafile_callback(game_file(EFFECTS_DATAFILE).c_str(), on_effects_object);
   packfile_password(nullptr);
   bar_callback = nullptr;
   if (!sfx) {

@@ -66,6 +66,7 @@ void open_entry(save_dialog_state &s, const save_dialog_context &ctx, int field)
   const int size = field == SAVE_FIELD_COMMENT ? SAVE_COMMENT_SIZE : SAVE_TEXT_SIZE;
   s.entry = text_entry_open(field_text(s, field).c_str(), SAVE_FIELD_WIDTH, size, font_of(ctx.data, FONT_SCROLLER),
                             SAVE_FIELD_X, SAVE_ROWS[field].box_y + 1, makecol(0, 0, 0), makecol(255, 255, 255));
+  s.entry.name_field = field != SAVE_FIELD_COMMENT;
 }
 
 void go_to(save_dialog_state &s, const save_dialog_context &ctx, int field) {

@@ -77,6 +77,7 @@ struct play_loop {
   void start_music() {
     if (ctx.chr) start_game_music(music, *ctx.chr);
     start_reference_voice(music);
+    s.window.music_rate = music.reference_rate;
   }
   void stop_music() {
     if (ctx.chr) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/platform.h"
 #include "base/config.h"
 #include "base/le_bytes.h"
@@ -250,16 +252,35 @@ int profile_save(profile &p, const controls &live) {
   le_bytes::put_u32(bytes + PROFILE_CHECK_OFFSET, p.profile_check);
   controls_write(live, bytes + PROFILE_SIZE);
 
-  if (!replace_file(profile_file_path(name).c_str(), bytes, sizeof bytes)) return -1;
+  if (!replace_file(profile_file_path(name).c_str(), bytes, sizeof bytes)) {
+    log_msg("    *** failed to save profile '%s'", name);
+    return -1;
+  }
   std::string text = write_stats_text(p);
-  if (!replace_file(profile_stats_path(name).c_str(), text.data(), text.size())) return -1;
+  if (!replace_file(profile_stats_path(name).c_str(), text.data(), text.size())) {
+    log_msg("    *** failed to save the statistics of '%s'", name);
+    return -1;
+  }
   return 0;
 }
 
-profile_ptr profile_create(const char *name, bool overwrite, controls &live) {
-  if (!name_usable(name)) return nullptr;
-  if (!overwrite && is_file(profile_file_path(name))) return nullptr;
+bool profile_name_taken(const char *name) {
+  if (!name || !*name) return false;
+  DIR *dir = ::opendir("profiles");
+  if (!dir) return false;
+  bool taken = false;
+  while (dirent *entry = ::readdir(dir)) {
+    const char *other = entry->d_name;
+    if (other[0] == '.' || strcasecmp(other, name) != 0) continue;
+    // A folder that only keeps a deleted profile's replays holds no name.
+    if (is_file(profile_file_path(other))) taken = true;
+  }
+  ::closedir(dir);
+  return taken;
+}
 
+profile_ptr profile_new(const char *name) {
+  if (!name_usable(name)) return nullptr;
   profile_ptr p(new profile{});
   std::memcpy(p->magic, PROFILE_MAGIC, sizeof p->magic);
   set_text(p->name, name);
@@ -272,11 +293,30 @@ profile_ptr profile_create(const char *name, bool overwrite, controls &live) {
   std::string today = profile_date_today();
   set_text(p->created, today.c_str());
   set_text(p->updated, today.c_str());
-  controls_reset(live);
-  if (profile_save(*p, live) != 0) {
-    log_msg("failed to create profile %s", name);
+  return p;
+}
+
+profile_ptr profile_create(const char *name, bool overwrite, controls &live, create_failure *why) {
+  if (why) *why = create_failure::none;
+  if (!name_usable(name)) {
+    if (why) *why = create_failure::not_saved;
     return nullptr;
   }
+  if (!overwrite && (is_file(profile_file_path(name)) || profile_name_taken(name))) {
+    if (why) *why = create_failure::name_taken;
+    return nullptr;
+  }
+  profile_ptr p = profile_new(name);
+  // The new profile starts on the default keys, but the live ones belong to the profile in use
+  // until the new one exists on disk.
+  controls keys = live;
+  controls_reset(keys);
+  if (profile_save(*p, keys) != 0) {
+    log_msg("failed to create profile %s", name);
+    if (why) *why = create_failure::not_saved;
+    return nullptr;
+  }
+  live = keys;
   return p;
 }
 
@@ -303,6 +343,16 @@ void apply_profile_settings(const profile &p) {
   if (profile_settings_hook) profile_settings_hook(p);
 }
 
+std::vector<uint8_t> profile_snapshot(const profile &p, const controls &live) {
+  std::vector<uint8_t> bytes(PROFILE_FILE_SIZE, 0);
+  profile q = p;
+  q.profile_check = 0;
+  std::memset(q.updated, 0, sizeof q.updated);
+  profile_encode(q, bytes.data());
+  controls_write(live, bytes.data() + PROFILE_SIZE);
+  return bytes;
+}
+
 void store_settings_into_profile(profile &p) {
   p.music_volume = current_config.music_volume;
   p.sound_volume = current_config.sound_volume;
@@ -314,7 +364,8 @@ bool profile_startup(controls &live, void (*bar_step)()) {
   log_msg("Sprawdzam folder profilu  ");
   if (!is_directory("profiles")) {
     log_msg("  nie istnieje, sprobuj stworzyc  ");
-    if (!ensure_directory("profiles")) {
+    // Where nothing can be written the game goes on with a guest kept in memory.
+    if (!ensure_directory("profiles") && player_files_kept()) {
       log_msg("  *** failed!");
       text_mode_message("Failed to create profile directory.");
       return false;
@@ -338,6 +389,10 @@ bool profile_startup(controls &live, void (*bar_step)()) {
       log_msg(" profile not found '%s'", GUEST_PROFILE);
       current_profile = profile_create(GUEST_PROFILE, true, live);
       if (current_profile) log_msg(" created profile '%s'", GUEST_PROFILE);
+    }
+    if (!current_profile && !player_files_kept()) {
+      current_profile = profile_new(GUEST_PROFILE);
+      controls_reset(live);
     }
   }
   if (!current_profile) {

@@ -112,9 +112,20 @@ profile_ptr profile_load(const char *name, controls &live);
 // (record and live bindings) and the statistics text. 0, or -1 when a file could not be written.
 int profile_save(profile &p, const controls &live);
 
-// A new profile with the default options; resets the live bindings and saves it. Null if the
-// profile exists and overwrite is false, or if saving fails (logged).
-profile_ptr profile_create(const char *name, bool overwrite, controls &live);
+// Why profile_create gave nothing.
+enum class create_failure { none, name_taken, not_saved };
+
+// True when a profile of that name exists, the case of the letters aside: names differing only
+// in case would share a folder on some file systems and look alike in every list.
+bool profile_name_taken(const char *name);
+
+// A record with the default options, not saved; null for a name that cannot be a folder.
+profile_ptr profile_new(const char *name);
+
+// A new profile with the default options, saved with the default bindings, which then become the
+// live ones. Null if a profile of that name exists (without regard to case) and overwrite is
+// false, or if saving fails (logged); the live bindings are then left as they were.
+profile_ptr profile_create(const char *name, bool overwrite, controls &live, create_failure *why = nullptr);
 
 // Removes the profile file, the statistics text, the replays folder if empty, and the folder if
 // it is then empty: saved replays keep the folder.
@@ -130,6 +141,10 @@ extern void (*profile_settings_hook)(const profile &p);
 // Copies the profile's volumes, rejump and stars into the live settings, sets replays_dir and
 // calls the hook.
 void apply_profile_settings(const profile &p);
+// What a save would store, but for the date of the save and the check: two equal snapshots mean
+// the player changed nothing a save would keep.
+std::vector<uint8_t> profile_snapshot(const profile &p, const controls &live);
+
 // Before every save: the live volumes, rejump and stars go back into the profile.
 void store_settings_into_profile(profile &p);
 

@@ -36,6 +36,7 @@ first_run_state first_run_open(BITMAP *under, DATAFILE *data) {
   s.background = copy_picture(under, DIM_LEVEL);
   s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                             makecol(0, 0, 0), -1);
+  s.entry.name_field = true;
   return s;
 }
 
@@ -57,13 +58,16 @@ bool first_run_step(first_run_state &s, const screen_input &in, const profile_sc
         again(s);
       } else {
         const std::string name = sanitize_name(s.entry.text);
-        if (profile_ptr p = profile_create(name.c_str(), false, *env.player)) {
+        create_failure why = create_failure::none;
+        if (profile_ptr p = profile_create(name.c_str(), false, *env.player, &why)) {
           s.chosen = std::move(p);
           char title[64];
           std::snprintf(title, sizeof title, "Witaj   %s!", name.c_str());
           tell(s, title, "Twoj profil zostal utworzony! ", true);
-        } else {
+        } else if (why == create_failure::name_taken) {
           tell(s, "Ooops!", "That profile name is taken.", false);
+        } else {
+          tell(s, "Ooops!", "Failed to create profile.", false);
         }
       }
       return false;

@@ -33,11 +33,11 @@ bool instructions_step(const screen_input &in) {
 }
 
 void show_instructions(DATAFILE *data, controls &player) {
-  draw_instructions(back_buffer, data);
   const input_sources sources{&player, 0, nullptr};
-  // The key that chose the instructions must not close them at once.
+  // The key that chose the instructions must not close them at once. Until it is let go the
+  // screen keeps the picture it had: the page first appears through its fade-in.
   run_screen(sources, [](const screen_input &in) { return in.any_action() ? screen_next::go_on : screen_next::done; },
-             [data](BITMAP *buffer) { draw_instructions(buffer, data); });
+             [](BITMAP *) {});
   draw_instructions(back_buffer, data);
   fade_in_screen(back_buffer, FADE_STEP);
   run_screen(

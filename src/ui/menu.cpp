@@ -290,6 +290,7 @@ void menu_session_begin(menu_session &s, menu_item *menu, menu_style &style, men
 
 int menu_session_step(menu_session &s, const screen_input &in, screen_next *next) {
   if (next) *next = screen_next::go_on;
+  s.left = nullptr;
   if (s.popup_open) {
     if (popup_step(s.popup, in)) s.popup_open = false;
     return 0;
@@ -346,6 +347,7 @@ int menu_session_step(menu_session &s, const screen_input &in, screen_next *next
     return 0;
   }
   if (code == CMD_BACK && s.levels.size() > 1) {
+    s.left = s.levels.back();
     s.levels.pop_back();
     s.armed = false;
     s.repeat = 0;
@@ -400,6 +402,7 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
           if (hooks.follow_music) menu_music_follow_focus();
           screen_next next = screen_next::go_on;
           result = menu_session_step(s, in, &next);
+          if (s.left && hooks.left_menu) hooks.left_menu(s.left, s);
           if (result == CMD_VIEW_PROFILE && hooks.view_profile) return screen_next::done;
           if (result == CMD_CHANGE_PROFILE && hooks.change_profile) return screen_next::done;
           return result ? screen_next::done : next;

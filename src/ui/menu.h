@@ -136,9 +136,11 @@ struct menu_session {
   // Key capture: the item whose key is being chosen, and the keys held when it started.
   menu_item *capturing = nullptr;
   std::bitset<tick_keys::SCANCODES> stale_keys;
-  // The popup for a code nobody handles.
+  // The popup for a code nobody handles, or one a hook opens.
   bool popup_open = false;
   popup_state popup;
+  // The sub-menu the last step went back from, or null.
+  const menu_item *left = nullptr;
 };
 
 // Ticks between the actions of a held input.
@@ -160,6 +162,8 @@ void draw_menu_session(const menu_session &s, BITMAP *buffer);
 struct menu_hooks {
   std::function<void()> view_profile;
   std::function<void()> change_profile;
+  // Called after a step that went back from a sub-menu, with that menu; may open s.popup.
+  std::function<void(const menu_item *left, menu_session &s)> left_menu;
   bool follow_music = true;  // restart or stop the menu music as the window's focus comes and goes
 };
 

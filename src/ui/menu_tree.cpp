@@ -106,4 +106,8 @@ void menu_values_from_profile(menu_tree &t, const profile &p, int character_inde
   v.music.value = p.music_volume;
   v.stars.index = clamp_index(p.stars, v.stars);
   v.character.index = std::clamp(character_index, 0, v.character.max_index);
+  // The title writes the menu's start floor into the profile on every tick, so the menu must
+  // hold this profile's choice before that happens, not the previous profile's.
+  v.start_floor.max = max_start_floor(p);
+  v.start_floor.floor = std::clamp(p.start_floor, 0, v.start_floor.max);
 }

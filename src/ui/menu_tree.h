@@ -52,5 +52,5 @@ void menu_tree_init(menu_tree &tree, config &cfg, controls &player);
 void menu_values_from_config(menu_tree &tree, const config &cfg, profile &p, int character_index,
                              int character_max_index);
 
-// A loaded profile's options into the menu (sliders, stars, character).
+// A loaded profile's options into the menu (sliders, stars, character, start floor).
 void menu_values_from_profile(menu_tree &tree, const profile &p, int character_index);

@@ -25,6 +25,17 @@ int slide(int from, int to) { return static_cast<int>(from + (to - from) * 0.2);
 int count_of(const profile_chooser_state &s) { return s.list ? int(s.list->size()) : 0; }
 const char *name_at(const profile_chooser_state &s, int slot) { return (*s.list)[std::size_t(slot)].c_str(); }
 
+// True when the row shows the named profile. Names compare without regard to case, but twins
+// that differ only in case (made by an earlier version) are each their own profile: where the
+// list holds the exact name, only that row is it.
+bool names_profile(const profile_chooser_state &s, const char *row, const char *name) {
+  if (std::strcmp(row, name) == 0) return true;
+  if (strcasecmp(row, name) != 0) return false;
+  for (int slot = 1; slot < count_of(s); slot++)
+    if (std::strcmp(name_at(s, slot), name) == 0) return false;
+  return true;
+}
+
 void tell(profile_chooser_state &s, const char *title, const char *text, bool finish) {
   s.popup = popup_open(title, text, false, true);
   s.at = profile_chooser_state::phase::telling;
@@ -79,6 +90,7 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
       if (s.selected == 0) {
         s.entry = text_entry_open("", ENTRY_WIDTH, NAME_SIZE, font_of(env.data, FONT_SCROLLER), ENTRY_X, ENTRY_Y,
                                   makecol(0, 0, 0), -1);
+        s.entry.name_field = true;
         s.at = profile_chooser_state::phase::naming;
         s.waiting.clear();
       } else if (profile_ptr p = profile_load(name_at(s, s.selected), *env.player)) {
@@ -92,7 +104,7 @@ void read_key(profile_chooser_state &s, int32_t key, const profile_screen_env &e
       // Slot 0 is the command to create one, not a profile.
       if (s.selected == 0) return;
       const char *name = name_at(s, s.selected);
-      if (profile_is_guest(name) || strcasecmp(name, s.current.c_str()) == 0) return;
+      if (names_profile(s, name, GUEST_PROFILE) || names_profile(s, name, s.current.c_str())) return;
       s.to_delete = name;
       char title[64];
       std::snprintf(title, sizeof title, "Really delete '%s'?", name);
@@ -139,6 +151,14 @@ void joystick_to_keys(profile_chooser_state &s, uint8_t bits) {
   s.joy_timer = CHOOSER_JOY_REPEAT;
 }
 
+// The list reads the player's controls for the joystick only, but a popup answers to both
+// records with the keyboard, as every other popup does: a jump key rebound to A closes it too.
+screen_input popup_input(const screen_input &in, const profile_screen_env &env) {
+  screen_input out = in;
+  if (env.player) out.player |= keyboard_bits(*env.player, in.keys);
+  return out;
+}
+
 }  // namespace
 
 profile_chooser_state profile_chooser_open(BITMAP *under, const char *current_name, std::vector<std::string> &list,
@@ -172,14 +192,14 @@ bool profile_chooser_step(profile_chooser_state &s, const screen_input &in, cons
       return false;
     }
     case phase::telling:
-      if (popup_step(s.popup, in)) {
+      if (popup_step(s.popup, popup_input(in, env))) {
         s.waiting.clear();
         if (s.finish_after_popup) finish(s);
         else s.at = phase::list;
       }
       return false;
     case phase::asking:
-      if (popup_step(s.popup, in)) {
+      if (popup_step(s.popup, popup_input(in, env))) {
         s.waiting.clear();
         if (s.popup.answer == POPUP_YES) {
           profile_delete(s.to_delete.c_str());
@@ -191,7 +211,7 @@ bool profile_chooser_step(profile_chooser_state &s, const screen_input &in, cons
       }
       return false;
     case phase::changed:
-      if (popup_step(s.popup, in)) s.at = phase::sliding_out;
+      if (popup_step(s.popup, popup_input(in, env))) s.at = phase::sliding_out;
       return false;
     case phase::sliding_out:
       s.y = slide(s.y, CHOOSER_OUTSIDE + 10);
@@ -240,7 +260,7 @@ void draw_profile_list(const profile_chooser_state &s, BITMAP *buffer, DATAFILE 
       solid_mode();
     }
     const char *name = name_at(s, slot);
-    const bool current = slot > 0 && strcasecmp(name, s.current.c_str()) == 0;
+    const bool current = slot > 0 && names_profile(s, name, s.current.c_str());
     textprintf_ex(buffer, f, x + 8, ty, ink, -1, "%c %c %s %s", slot == s.selected ? '>' : ' ', slot == 0 ? '~' : '{',
                   name, current ? "(current)" : "");
   }
@@ -289,7 +309,7 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
   std::string current_name;
   if (current) {
     store_settings_into_profile(*current);
-    profile_save(*current, *env.player);
+    if (profile_save(*current, *env.player) != 0 && env.tell) env.tell("Ooops!", "Failed to save profile.");
     current_name.assign(current->name, strnlen(current->name, sizeof current->name));
   }
   profile_ptr chosen = profile_chooser(current_name.c_str(), list, env);

@@ -21,6 +21,8 @@ struct profile_screen_env {
   controls *player = nullptr;  // the live key bindings: read for the joystick; a loaded or created
                                // profile's bindings replace them
   controls *menu = nullptr;    // the menu controls, for the popups' keys
+  // Shows a message the player must acknowledge (a failed save); may be empty.
+  std::function<void(const char *title, const char *text)> tell;
 };
 
 inline constexpr int CHOOSER_ROWS = 16;       // rows the list shows at once
@@ -66,7 +68,8 @@ void draw_profile_name_dialog(const text_entry_state &entry, BITMAP *buffer, DAT
 // profile, or nothing when the player left without a change.
 profile_ptr profile_chooser(const char *current_name, std::vector<std::string> &list, const profile_screen_env &env);
 
-// "Zmien Profil": saves the current profile with the live options, runs the chooser, and on a
+// "Zmien Profil": saves the current profile with the live options (a failure is told through
+// env.tell before the chooser opens), runs the chooser, and on a
 // change makes the new profile current, remembers it as the last profile, applies its settings,
 // saves the settings file (save_settings) and rebuilds the list. True when the profile changed.
 bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env,

@@ -32,9 +32,29 @@ text_entry_state text_entry_open(const char *text, int width, int size, FONT *fo
   return s;
 }
 
-int text_entry_key(text_entry_state &s, int typed) {
+int base_letter(int unicode) {
+  struct pair {
+    int letter;
+    char base;
+  };
+  static constexpr pair POLISH[] = {
+      {0x104, 'A'}, {0x105, 'a'}, {0x106, 'C'}, {0x107, 'c'}, {0x118, 'E'}, {0x119, 'e'},
+      {0x141, 'L'}, {0x142, 'l'}, {0x143, 'N'}, {0x144, 'n'}, {0x0D3, 'O'}, {0x0F3, 'o'},
+      {0x15A, 'S'}, {0x15B, 's'}, {0x179, 'Z'}, {0x17A, 'z'}, {0x17B, 'Z'}, {0x17C, 'z'},
+  };
+  for (const pair &p : POLISH)
+    if (p.letter == unicode) return p.base;
+  return unicode;
+}
+
+int text_entry_key(text_entry_state &s, int typed, int unicode) {
   const int scancode = typed >> 8;
-  const char c = static_cast<char>(typed & 0xFF);
+  const int typed_char = base_letter(unicode != 0 ? unicode : (typed & 0xFF));
+  const bool in_alphabet =
+      typed_char > 0 && typed_char < 128 && std::strchr(TEXT_ENTRY_ALPHABET, typed_char) != nullptr;
+  // Keys that type nothing (arrows, function keys, controls) never become a character.
+  const bool printable = typed_char >= 32 && typed_char != 127;
+  const char c = in_alphabet ? static_cast<char>(typed_char) : (s.name_field && printable ? '_' : '\0');
   switch (scancode) {
     case KEY_ESC: return TEXT_ENTRY_ESCAPE;
     case KEY_BACKSPACE:
@@ -47,7 +67,7 @@ int text_entry_key(text_entry_state &s, int typed) {
     default: break;
   }
   const bool fits = static_cast<int>(s.text.size()) < s.size - 2;
-  const bool allowed = c != '\0' && std::strchr(TEXT_ENTRY_ALPHABET, c) != nullptr;
+  const bool allowed = c != '\0';
   const bool leading_blank = c == ' ' && s.text.empty();
   if (fits && allowed && !leading_blank) {
     const std::string longer = s.text + c + cursor_of(s.frame);
@@ -65,7 +85,7 @@ int text_entry_step(text_entry_state &s, const screen_input &in) {
   }
   s.frame++;
   for (int i = 0; i < in.keys.typed_count; i++) {
-    const int r = text_entry_key(s, in.keys.typed[std::size_t(i)]);
+    const int r = text_entry_key(s, in.keys.typed[std::size_t(i)], in.keys.typed_chars[std::size_t(i)]);
     if (r != TEXT_ENTRY_GOES_ON) return r;
   }
   return TEXT_ENTRY_GOES_ON;

@@ -25,14 +25,23 @@ struct text_entry_state {
   int background = -1;     // negative: no fill
   int frame = 0;           // blink counter
   bool released = false;   // Enter and Space were let go since the entry opened
+  // The text becomes a name or a file name: a typed character outside the alphabet is kept as
+  // "_" instead of being refused.
+  bool name_field = false;
 };
+
+// A Polish letter's base letter (U+0105 'a with ogonek' -> 'a', U+0141 'L with stroke' -> 'L',
+// and so on for the eighteen of them); any other character as it is.
+int base_letter(int unicode);
 
 text_entry_state text_entry_open(const char *text, int width, int size, FONT *font, int x, int y, int colour,
                                  int background);
 
-// One key as readkey gives it (scancode << 8 | ASCII): ENTER, ESCAPE, LEAVE, or GOES_ON after
-// it was typed, taken back (Backspace) or refused.
-int text_entry_key(text_entry_state &s, int typed);
+// One key as readkey gives it (scancode << 8 | ASCII), with its Unicode character when known
+// (0: the ASCII byte is the character): ENTER, ESCAPE, LEAVE, or GOES_ON after it was typed,
+// taken back (Backspace) or refused. Polish letters are typed as their base letters, so the
+// text stays within the alphabet.
+int text_entry_key(text_entry_state &s, int typed, int unicode = 0);
 
 // One tick: the keys typed since the last, in order; TEXT_ENTRY_GOES_ON, or ENTER, ESCAPE, LEAVE when it ends.
 int text_entry_step(text_entry_state &s, const screen_input &in);

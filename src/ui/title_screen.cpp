@@ -47,13 +47,14 @@ void open_maker_page(title_screen &, const title_sources &src) {
   char argument[400];
   std::snprintf(argument, sizeof argument, "url.dll, FileProtocolHandler %s", address.c_str());
   log_msg(" calling '%s'", argument);
-  if (src.open_browser) src.open_browser(address.c_str());
-  else open_web_address(address.c_str());
+  const bool opened = src.open_browser ? src.open_browser(address.c_str()) : open_web_address(address.c_str());
+  // Without a browser the player can still type the address.
+  if (!opened) log_msg(" could not start xdg-open");
+  const char *text = opened ? "Your browser has been opened." : address.c_str();
   if (src.notify) {
-    src.notify("Idz na str", "Your browser has been opened.");
+    src.notify("Idz na str", text);
   } else if (src.player && src.style) {
-    popup(src.data, *src.player, src.style->menu_controls, "Idz na str", "Your browser has been opened.", false,
-          false);
+    popup(src.data, *src.player, src.style->menu_controls, "Idz na str", text, false, false);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/platform.h"
@@ -50,6 +52,24 @@ TEST_F(FakeBrowser, AddressReachesTheBrowserAsOneUntouchedArgument) {
   ASSERT_TRUE(open_web_address(address.c_str()));
   EXPECT_EQ(wait_for_record(), address + "\n");
   EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(FakeBrowser, NoOpenerOnThePathIsAFailure) {
+  fs::remove(dir_ / "xdg-open");
+  setenv("PATH", dir_.c_str(), 1);  // nothing else to find it in
+  EXPECT_FALSE(open_web_address("http://example.invalid/"));
+  // A helper that cannot be run (not executable) is no better.
+  std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n";
+  chmod((dir_ / "xdg-open").c_str(), 0644);
+  EXPECT_FALSE(open_web_address("http://example.invalid/"));
+}
+
+TEST_F(FakeBrowser, HelperIsNotLeftAsAZombie) {
+  ASSERT_TRUE(open_web_address("http://example.invalid/"));
+  wait_for_record();
+  // Every child the call made has been reaped: none is left for us to wait for.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(FakeBrowser, EmptyAddressStartsNothing) {

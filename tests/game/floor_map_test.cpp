@@ -127,6 +127,38 @@ TEST(FloorMap, RowKindsWidthsAndDraws) {
   }
 }
 
+// The base width's bands at both sides of every edge. Four of the edges (1000, 1500, 2000, 10000)
+// are full-width floors in a game, so only the width function itself shows where its bands end.
+TEST(FloorMap, BaseWidthBandEdges) {
+  const game_settings shrink = classic_settings(1);
+  const struct {
+    int32_t floor, width, draws;
+  } cases[] = {
+      {599, 6, 1},  {600, 6, 0},   {1000, 6, 0},  {1001, 5, 0},  {1500, 5, 0},
+      {1501, 4, 0}, {2000, 4, 0},  {2001, 3, 0},  {10000, 3, 0}, {10001, 2, 0},
+  };
+  for (const auto &c : cases) {
+    game_random rng;
+    game_srand(rng, 77);
+    const uint32_t before = rng.next;
+    EXPECT_EQ(floor_base_width(c.floor, shrink, rng), c.width) << c.floor;
+    EXPECT_EQ(rng.next != before, c.draws == 1) << c.floor;
+  }
+  // Up to 270 the width is 6 + r mod ((300 - f) / 30): two choices at 240, one at 270; from 271
+  // on it is 6 whatever is drawn (the formula would divide by zero there).
+  for (uint32_t seed = 1; seed < 200; ++seed) {
+    for (const int32_t floor : {240, 270, 271}) {
+      game_random rng, probe;
+      game_srand(rng, seed);
+      game_srand(probe, seed);
+      const int32_t r = game_rand(probe);
+      const int32_t expected = floor == 240 ? 6 + r % 2 : 6;
+      EXPECT_EQ(floor_base_width(floor, shrink, rng), expected) << floor << " seed " << seed;
+      EXPECT_EQ(rng.next, probe.next) << "one draw at floor " << floor;
+    }
+  }
+}
+
 TEST(FloorMap, RandomWidthsStayInTheirRanges) {
   game_settings shrink = classic_settings(1);
   game_settings flat = shrink;

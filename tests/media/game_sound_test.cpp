@@ -163,6 +163,7 @@ TEST_F(GameSound, ReferenceCopyRunsSilentlyEvenWithoutMusicAndEverythingStops) {
   start_reference_voice(m);
   EXPECT_EQ(calls, (std::vector<Call>{{"start", game_music_slot, 0, 128, 1000, true}}));
   EXPECT_EQ(reference_position(m), m.reference_voice * 100);
+  EXPECT_EQ(m.reference_rate, 22050) << "positions count the slot's own samples";
   calls.clear();
   stop_game_music(m, c);
   EXPECT_EQ(calls, (std::vector<Call>{{"stop_sample", samples[4]}, {"stop_midi"}, {"stop_voice", nullptr, 10}}));

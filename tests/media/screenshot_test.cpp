@@ -1,4 +1,5 @@
-// Screenshot numbering: the first free number is used, gaps first, and the run stops at 9999.
+// Screenshot numbering: the first free number is used, gaps first, and the run stops at 9999;
+// a missing folder is made and a failed write gives its number back.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -65,11 +66,24 @@ TEST_F(Screenshots, StopsBeforeNumber9999AndLogsIt) {
             std::string::npos);
 }
 
-TEST_F(Screenshots, MissingFolderWritesNothingButTheCounterAdvances) {
+TEST_F(Screenshots, MissingFolderIsMadeAndAFailedWriteKeepsItsNumber) {
   fs::remove_all("screenshots");
   EXPECT_EQ(save_screenshot(picture), 0);
-  EXPECT_FALSE(fs::exists("screenshots"));
+  EXPECT_TRUE(fs::exists("screenshots/skyhoppy_0000.png"));
   EXPECT_EQ(screenshot_counter, 1);
+
+  // A file where the folder should be: nothing can be written there.
+  fs::remove_all("screenshots");
+  write_text("screenshots", "not a folder");
+  screenshot_counter = 0;
+  EXPECT_EQ(save_screenshot(picture), -1);
+  EXPECT_EQ(screenshot_counter, 0) << "the number is still free for the next try";
+  EXPECT_NE(read_file("log.txt").find("*** screenshot screenshots/skyhoppy_0000.png could not be saved\n"),
+            std::string::npos);
+
+  fs::remove("screenshots");
+  EXPECT_EQ(save_screenshot(picture), 0);
+  EXPECT_TRUE(fs::exists("screenshots/skyhoppy_0000.png"));
 }
 
 }  // namespace

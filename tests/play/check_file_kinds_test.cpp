@@ -130,4 +130,37 @@ TEST(CheckFileKinds, RegularFileWithTheSameBytesLoads) {
   EXPECT_NE(r.out.find("<result>match</result>"), std::string::npos) << r.out;
 }
 
+// A report that cannot reach its reader (a full disk, a reader that went away) must not look like
+// a checked game: the error line goes to standard error and the exit status is 1.
+TEST(CheckFileKinds, ReportThatCannotBeWrittenIsAnError) {
+  GameFolder game;
+  const std::vector<uint8_t> bytes = short_replay_bytes();
+  ASSERT_FALSE(bytes.empty());
+  const std::string path = game.file("plain.skr");
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+
+  // A pipe nobody reads any more: its write end is inherited by the shell, its read end closed.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::string closed_pipe = ">&" + std::to_string(ends[1]);
+  for (const std::string &target : {std::string(">/dev/full"), closed_pipe}) {
+    RunResult r = run_program("/bin/sh", {"-c", "\"$0\" -check -all \"$1\" " + target, game.file("skyhop"), path},
+                              "/", {"DISPLAY="}, SAFETY_TIMEOUT_SECONDS);
+    EXPECT_EQ(r.exit_code, 1) << target;
+    EXPECT_EQ(r.err, error_line("plain.skr")) << target;
+  }
+  close(ends[1]);
+
+  // The same run with a reader still prints the report and succeeds.
+  RunResult ok = run_program("/bin/sh", {"-c", "\"$0\" -check -tiny \"$1\"", game.file("skyhop"), path}, "/",
+                             {"DISPLAY="}, SAFETY_TIMEOUT_SECONDS);
+  EXPECT_EQ(ok.exit_code, 0);
+  EXPECT_NE(ok.out.find("<result>match</result>"), std::string::npos) << ok.out;
+  EXPECT_EQ(ok.err, "");
+}
+
 }  // namespace

@@ -265,10 +265,11 @@ TEST_F(PlayLoop, EscapeAfterDeathEndsAtOnceAndStillSaves) {
   EXPECT_EQ(after_game_calls_, 1);
 }
 
-// A minute in the Escape pause and half a minute holding F1: neither is play time.
+// A minute in the Escape pause, half a minute holding F1 and 45 seconds in the P pause: none of
+// it is play time.
 TEST_F(PlayLoop, PausesAndScreenshotsAreNoPlayTime) {
   fs::create_directory("screenshots");
-  int pause_look = 0, f1_looks = 0;
+  int pause_look = 0, f1_looks = 0, p_looks = 0;
   play_live([&](script &s) {
     if (!s.alive()) return after_game_keys(s);
     look l;
@@ -287,13 +288,24 @@ TEST_F(PlayLoop, PausesAndScreenshotsAreNoPlayTime) {
       if (f1_looks == 2) calendar += 30;
       return l;
     }
+    if ((s.session->ticks >= 900 && p_looks == 0) || (p_looks > 0 && p_looks < 6)) {
+      // The pause key held for two looks (the pause opens, waits for it to go), 45 seconds pass,
+      // then a typed key goes back to the game.
+      p_looks++;
+      if (p_looks <= 2) l.flags = ACT_PAUSE;
+      if (p_looks == 4) calendar += 45;
+      if (p_looks == 5) l.typed = 'a';
+      return l;
+    }
     if (s.session->ticks < 1200) l.flags = bot_input(*s.session->game);
     return l;
   });
+  EXPECT_EQ(p_looks, 6);
   EXPECT_EQ(prof_->time_played, 0);
   EXPECT_FALSE(fs::is_empty("screenshots")) << "F1 saved the picture";
   const std::string log = log_body();
   EXPECT_NE(log.find("  game paused with esc\n gra unpaused\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  game paused with pause key\n gra unpaused\n"), std::string::npos) << log;
   EXPECT_EQ(prof_->games_quit, 0);
   EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos);
 }

@@ -1,8 +1,10 @@
 // The replay record and the replay step: recording, playback and the timing samples.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "game/game_state.h"
@@ -88,12 +90,15 @@ TEST(ReplayRecord, PlaybackPresentsEveryInputTwoTicksLater) {
   std::vector<uint8_t> live;
   for (int i = 0; i < 3000; i++) live.push_back(uint8_t(random() % 4 == 0 ? random() & 0x7f : (i / 40) & 0x13));
   recorded r = record(live);
+  // The spare entry after the last one is no part of the stream, whatever it holds.
+  ASSERT_LT(r.rec->entry_count, r.rec->entries_allocated);
+  r.rec->entries[std::size_t(r.rec->entry_count)] = replay_entry{0x13, 0};
   const std::vector<uint8_t> shown = play(*r.rec, int(live.size()) + 10);
   EXPECT_EQ(shown[0], 0);
   EXPECT_EQ(shown[1], 0);
   for (std::size_t t = 0; t < live.size(); t++) ASSERT_EQ(shown[t + 2], live[t] & REPLAY_INPUT_MASK) << t;
   EXPECT_EQ(shown[live.size() + 2], REPLAY_END_MARK);
-  for (std::size_t t = live.size() + 3; t < shown.size(); t++) EXPECT_EQ(shown[t], 0);
+  for (std::size_t t = live.size() + 3; t < shown.size(); t++) EXPECT_EQ(shown[t], 0) << t;
   EXPECT_EQ(replay_stream_ticks(*record(live).rec), int64_t(live.size()) + 3);
 }
 
@@ -165,51 +170,76 @@ TEST(ReplayRecord, RecordingStartStoresNameSettingsAndSeed) {
 }
 
 TEST(TimingSamples, SampleValuesAreFiftyAtRealTime) {
-  replay_ptr r(replay_create(4));
-  r->clk[3] = 9;
-  clear_timing_samples(*r);
-  EXPECT_EQ(r->clk[3], 0.0f);
-  EXPECT_EQ(r->sample_count, 0);
+  // The music's position counts samples at its own rate, whatever that rate is.
+  for (const int32_t rate : {22050, 44100}) {
+    SCOPED_TRACE(rate);
+    replay_ptr r(replay_create(4));
+    r->clk[3] = 9;
+    clear_timing_samples(*r);
+    EXPECT_EQ(r->clk[3], 0.0f);
+    EXPECT_EQ(r->sample_count, 0);
 
-  timing_window w;
-  timing_clocks start{1000, 5'000'000'000, 1'000'000'000, 100};
-  open_timing_window(w, start, 44000 * 3);
-  EXPECT_EQ(w.music_ticks, 150);
-  // Music playing at real time: 20 s of position for 1000 ticks.
-  w.music_ticks = 0;
-  w.last_position = 0;
-  for (int t = 1; t <= 1000; t++) {
-    w.ticks++;
-    w.music_ticks++;
-    sample_music_position(w, t * 880);
+    timing_window w;
+    w.music_rate = rate;
+    timing_clocks start{1000, 5'000'000'000, 1'000'000'000, 100};
+    open_timing_window(w, start, rate * 3);
+    EXPECT_EQ(w.music_ticks, 150);
+    // Music playing at real time: 20 s of position for 1000 ticks.
+    w.music_ticks = 0;
+    w.last_position = 0;
+    for (int t = 1; t <= 1000; t++) {
+      w.ticks++;
+      w.music_ticks++;
+      sample_music_position(w, t * rate / 50);
+    }
+    timing_clocks later{21000, 25'000'000'000, 1'000'000'000, 120};
+    take_timing_sample(*r, w, 37, later);
+    EXPECT_FLOAT_EQ(r->clk[0], 50.0f);
+    EXPECT_FLOAT_EQ(r->qpc[0], 50.0f);
+    EXPECT_FLOAT_EQ(r->tme[0], 50.0f);
+    EXPECT_NEAR(r->dns[0], 50.0f, 0.01f);
+    EXPECT_EQ(r->flr[0], 37.0f);
+    EXPECT_EQ(r->sample_count, 1);
+    EXPECT_EQ(w.ticks, 0);
+    EXPECT_EQ(w.n, 0);
+
+    // No music measurement: dns keeps its value; no time passed: -0.05.
+    r->dns[1] = 7;
+    take_timing_sample(*r, w, 40, later);
+    EXPECT_EQ(r->dns[1], 7.0f);
+    EXPECT_FLOAT_EQ(r->clk[1], -0.05f);
+
+    // From the hundredth sample on, the last slot is overwritten.
+    for (int i = 0; i < 150; i++) take_timing_sample(*r, w, i, later);
+    EXPECT_EQ(r->sample_count, 99);
+    EXPECT_EQ(r->flr[99], 149.0f);
   }
-  timing_clocks later{21000, 25'000'000'000, 1'000'000'000, 120};
-  take_timing_sample(*r, w, 37, later);
-  EXPECT_FLOAT_EQ(r->clk[0], 50.0f);
-  EXPECT_FLOAT_EQ(r->qpc[0], 50.0f);
-  EXPECT_FLOAT_EQ(r->tme[0], 50.0f);
-  EXPECT_NEAR(r->dns[0], 50.0f, 0.01f);
-  EXPECT_EQ(r->flr[0], 37.0f);
-  EXPECT_EQ(r->sample_count, 1);
-  EXPECT_EQ(w.ticks, 0);
+}
+
+TEST(TimingSamples, MusicOfUnknownRateIsNotMeasured) {
+  timing_window w;  // no rate: no reference music was started
+  w.music_ticks = 500;
+  open_timing_window(w, timing_clocks{}, 44100 * 3);
+  EXPECT_EQ(w.music_ticks, 500);
+  sample_music_position(w, 44100 * 4);
   EXPECT_EQ(w.n, 0);
+}
 
-  // No music measurement: dns keeps its value; no CPU time passed: -0.05.
-  r->dns[1] = 7;
-  take_timing_sample(*r, w, 40, later);
-  EXPECT_EQ(r->dns[1], 7.0f);
-  EXPECT_FLOAT_EQ(r->clk[1], -0.05f);
-
-  // From the hundredth sample on, the last slot is overwritten.
-  for (int i = 0; i < 150; i++) take_timing_sample(*r, w, i, later);
-  EXPECT_EQ(r->sample_count, 99);
-  EXPECT_EQ(r->flr[99], 149.0f);
+// clk is wall time: a game that spends its ticks waiting for the timer (using next to no
+// processor time) at real speed must still read 50.
+TEST(TimingSamples, ClkCountsWallTimeWhileTheGameSleeps) {
+  const timing_clocks before = read_timing_clocks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  const timing_clocks after = read_timing_clocks();
+  EXPECT_GE(after.clock_ms - before.clock_ms, 120);
+  EXPECT_GE(after.counter - before.counter, 120 * after.counter_frequency / 1000);
 }
 
 TEST(TimingSamples, LoopedMusicRestartsTheMusicTickCount) {
   timing_window w;
+  w.music_rate = 44100;
   w.music_ticks = 500;
-  w.last_position = 44000 * 10;
+  w.last_position = 44100 * 10;
   sample_music_position(w, 100);
   EXPECT_EQ(w.music_ticks, 0);
   EXPECT_EQ(w.n, 0) << "a position of 100 samples is too short to measure";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -187,6 +188,70 @@ TEST_F(Profiles, CreateRefusesAnExistingProfileUnlessOverwriting) {
   EXPECT_EQ(fresh->games_played, 0);
 }
 
+// A creation that fails (the disk full, or a name already taken) changes nothing: the live
+// bindings stay those of the profile in use, which is saved with them afterwards.
+TEST_F(Profiles, FailedCreationLeavesTheLiveKeysAlone) {
+  save_ola();
+  live = custom_keys();
+  {
+    FullDisk full(100);
+    EXPECT_EQ(profile_create("Ann", false, live), nullptr);
+  }
+  EXPECT_TRUE(same_keys(live, custom_keys()));
+  EXPECT_EQ(profile_create("Ola", false, live), nullptr);
+  EXPECT_TRUE(same_keys(live, custom_keys()));
+  EXPECT_FALSE(fs::exists("profiles/Ann/Ann.skp"));
+
+  // A creation that succeeds starts the new profile on the default keys.
+  ASSERT_NE(profile_create("Ann", false, live), nullptr);
+  EXPECT_TRUE(same_keys(live, default_keys()));
+}
+
+// Names are unique without regard to case: a twin of an existing profile, the guest's included,
+// is refused (overwriting the same name on purpose stays possible).
+TEST_F(Profiles, NamesAreUniqueWithoutRegardToCase) {
+  ASSERT_NE(profile_create("guest", true, live), nullptr);
+  ASSERT_NE(profile_create("Zed", false, live), nullptr);
+  struct attempt {
+    const char *name;
+    bool created;
+  };
+  for (const attempt &a : {attempt{"zed", false}, attempt{"ZED", false}, attempt{"Guest", false},
+                           attempt{"GUEST", false}, attempt{"Zed2", true}, attempt{"guest2", true}}) {
+    EXPECT_EQ(profile_create(a.name, false, live) != nullptr, a.created) << a.name;
+    EXPECT_EQ(fs::exists(std::string("profiles/") + a.name), a.created) << a.name;
+  }
+  // A deleted profile whose replays keep its folder does not hold its name.
+  spit("profiles/Zed2/replays/Zed2_best_score_10.skr", "replay");
+  profile_delete("Zed2");
+  EXPECT_NE(profile_create("zed2", false, live), nullptr);
+}
+
+// Leaving the options saves only a real change: the snapshot sees every option and key, but not
+// the date a save stamps.
+TEST_F(Profiles, SnapshotSeesOptionsAndKeysButNotTheSaveDate) {
+  save_ola();
+  profile_ptr p = profile_load("Ola", live);
+  ASSERT_NE(p, nullptr);
+  const std::vector<uint8_t> kept = profile_snapshot(*p, live);
+  std::snprintf(p->updated, sizeof p->updated, "%s", "1999-01-01");
+  EXPECT_EQ(profile_snapshot(*p, live), kept);
+  struct change {
+    const char *what;
+    std::function<void(profile &, controls &)> make;
+  };
+  for (const change &c : {change{"music", [](profile &q, controls &) { q.music_volume += 25; }},
+                          change{"start floor", [](profile &q, controls &) { q.start_floor = 1; }},
+                          change{"character", [](profile &q, controls &) { q.character_name[0] = 'x'; }},
+                          change{"rejump", [](profile &q, controls &) { q.rejump = 0; }},
+                          change{"left key", [](profile &, controls &k) { k.key_left = 3; }}}) {
+    profile q = *p;
+    controls k = live;
+    c.make(q, k);
+    EXPECT_NE(profile_snapshot(q, k), kept) << c.what;
+  }
+}
+
 TEST_F(Profiles, DatesPadMonthAndDay) {
   EXPECT_EQ(profile_date_text(2009, 3, 7), "2009-03-07");
   EXPECT_EQ(profile_date_text(2010, 10, 9), "2010-10-09");
@@ -269,6 +334,10 @@ TEST_F(Profiles, SaveReportsAFileThatCannotBeOpened) {
   profile_ptr p = profile_load("Ola", live);
   fs::create_directory("profiles/Ola/Ola_stats.txt.tmp");
   EXPECT_EQ(profile_save(*p, live), -1);
+  EXPECT_NE(log_body().find("    *** failed to save the statistics of 'Ola'\n"), std::string::npos) << log_body();
+  fs::create_directory("profiles/Ola/Ola.skp.tmp");
+  EXPECT_EQ(profile_save(*p, live), -1);
+  EXPECT_NE(log_body().find("    *** failed to save profile 'Ola'\n"), std::string::npos) << log_body();
 }
 
 TEST_F(Profiles, DeleteRemovesEverythingButSavedReplays) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -21,11 +22,26 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
+std::vector<std::string> shipped_game_files() {
+  std::vector<std::string> files = {"skyhop"};
+  std::ifstream list(SKYHOP_SHIPPED_FILES);
+  if (!list) throw std::runtime_error("no list of shipped files: " SKYHOP_SHIPPED_FILES);
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) files.push_back(line);
+  return files;
+}
+
 GameFolder::GameFolder() {
   std::string tmpl = (fs::temp_directory_path() / "skyhop-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path = tmpl;
-  fs::copy(SKYHOP_GAME_DIR, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path from = SKYHOP_GAME_DIR;
+  for (const std::string &relative : shipped_game_files()) {
+    const fs::path to = fs::path(path) / relative;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from / relative, to);  // throws if the build's file is missing
+  }
+  fs::create_directories(fs::path(path) / "screenshots");
 }
 
 GameFolder::~GameFolder() {

@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+// What the build ships in the game folder, relative to it: the program, then every file of data/
+// and characters/ as the build made them. A player's files in the built folder (profiles,
+// settings, log, screenshots, own characters) are not among them.
+std::vector<std::string> shipped_game_files();
+
 struct GameFolder {
-  std::string path;  // temporary copy of the game folder; removed by the destructor
+  // Temporary folder holding the shipped files and an empty screenshots/, as a fresh install
+  // does; removed by the destructor.
+  std::string path;
   GameFolder();
   ~GameFolder();
   GameFolder(const GameFolder &) = delete;

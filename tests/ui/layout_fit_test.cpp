@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/config.h"
 #include "base/controls.h"
 #include "media/data_index.h"
 #include "play/after_game.h"
+#include "play/replay_browser.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
@@ -166,6 +168,74 @@ TEST_F(LayoutFit, ReplayBrowserColumnsKeepApart) {
     std::snprintf(date, sizeof date, "%2d %3s %4d", 28, month, 2026);
     EXPECT_LE(300 + width(FONT_SCROLLER, date), 394 - GAP) << date;
   }
+}
+
+// The rows a text's letters ink when written at y (the cell's blank rows left out).
+std::pair<int, int> ink_rows(FONT *f, const char *text, int y) {
+  BITMAP *b = create_bitmap(text_length(f, text), text_height(f));
+  clear_to_color(b, bitmap_mask_color(b));
+  textout_ex(b, f, text, 0, 0, -1, -1);
+  int top = b->h, bottom = -1;
+  for (int r = 0; r < b->h; r++)
+    for (int c = 0; c < b->w; c++)
+      if (getpixel(b, c, r) != bitmap_mask_color(b)) {
+        top = std::min(top, r);
+        bottom = std::max(bottom, r);
+      }
+  destroy_bitmap(b);
+  return {y + top, y + bottom};
+}
+
+// The first row from `from` down where column x of the picture is no longer the panel's blue
+// band: the top of its paper.
+int band_end(BITMAP *b, int x, int from) {
+  for (int y = from; y < b->h; y++) {
+    const int p = getpixel(b, x, y);
+    if (getb(p) < getr(p) + 30) return y;
+  }
+  return b->h;
+}
+
+// The browser writes its title in the band of its panel; the save dialog stretches the same
+// picture to 380 x 200 at (120, 140) and writes its title 10 pixels below the top, on the paper.
+// Neither title may straddle the band's edge.
+TEST_F(LayoutFit, PanelTitlesStayOnOneSideOfTheBandsEdge) {
+  BITMAP *panel = picture(IMG_BROWSER_PANEL);
+  const auto browser = ink_rows(font(FONT_MENU), BROWSER_TITLE, 3);
+  const int browser_x = 25 + width(FONT_MENU, BROWSER_TITLE) / 2;
+  EXPECT_LT(browser.second + GAP, band_end(panel, browser_x, 8)) << "the browser's title in the band";
+
+  BITMAP *screen_like = create_bitmap(640, 480);
+  clear_to_color(screen_like, makecol(0, 0, 0));
+  stretch_sprite(screen_like, panel, 120, 140, 380, 200);
+  const auto save = ink_rows(font(FONT_MENU), SAVE_DIALOG_TITLE, 150);
+  for (int x = 140; x < 140 + width(FONT_MENU, SAVE_DIALOG_TITLE); x += 8)
+    EXPECT_GE(save.first, band_end(screen_like, x, 148)) << "the save dialog's title on the paper, x " << x;
+  destroy_bitmap(screen_like);
+}
+
+// The cursor stands 3 pixels left of an item's column; on the title panel no pixel it inks lies
+// on the panel's frame or outside the panel, for each item of the main menu (the first one
+// stands where the frame rounds its corner).
+TEST_F(LayoutFit, MenuCursorStaysInsideTheTitlePanelsFrame) {
+  BITMAP *cursor = picture(IMG_MENU_CURSOR);
+  BITMAP *panel = picture(IMG_TITLE_PANEL);
+  const int panel_x = 330, panel_y = 280, column = 355, first_row = 285;
+  const int frame = getpixel(panel, panel->w / 2, 1);
+  const int outside_panel = bitmap_mask_color(panel);
+  const int row_step = text_height(font(FONT_MENU)) - 12;
+  const int mask = bitmap_mask_color(cursor);
+  int outside = 0;
+  for (int k = 0; k < 7; k++) {
+    const int x0 = column - cursor->w - 3, y0 = first_row + row_step * k - 3;
+    for (int y = 0; y < cursor->h; y++)
+      for (int x = 0; x < cursor->w; x++)
+        if (getpixel(cursor, x, y) != mask) {
+          const int under = getpixel(panel, x0 + x - panel_x, y0 + y - panel_y);
+          if (under == frame || under == outside_panel) outside++;
+        }
+  }
+  EXPECT_EQ(outside, 0) << "cursor pixels over the frame or outside the panel";
 }
 
 TEST_F(LayoutFit, ResultRowsKeepLabelAndValueApart) {

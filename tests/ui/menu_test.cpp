@@ -265,6 +265,20 @@ TEST_F(MenuSession, JumpOnEitherRecordButSelectOnlyOnTheMenuControls) {
 }
 
 TEST_F(MenuSession, SubMenusAndBack) {
+  // Every sub-menu opens on its first item, not at the parent's index (which "Profil", at 2, would
+  // also be a valid index of the profile menu).
+  const struct {
+    int parent_index;
+    menu_item *sub;
+  } subs[] = {{0, tree.play.data()}, {2, tree.profile.data()}, {5, tree.options.data()}};
+  for (const auto &c : subs) {
+    open(tree.main.data(), c.parent_index);
+    press(menu_bits(ACT_JUMP));
+    ASSERT_EQ(s.levels.back(), c.sub) << c.parent_index;
+    EXPECT_EQ(selected(), 0) << c.parent_index;
+    EXPECT_EQ(style.last_index, 0) << c.parent_index;
+  }
+
   open(tree.main.data(), 5);
   press(menu_bits(ACT_JUMP));  // "Opcje"
   ASSERT_EQ(s.levels.back(), tree.options.data());
@@ -283,6 +297,27 @@ TEST_F(MenuSession, SubMenusAndBack) {
   menu_select(tree.main.data(), 0);
   press(menu_bits(ACT_JUMP));  // "Graj"
   EXPECT_EQ(press(menu_bits(ACT_JUMP)), CMD_PLAY_CLASSIC);
+}
+
+// The step that goes back from a sub-menu names it (the options menus save the profile then);
+// every other step names none.
+TEST_F(MenuSession, GoingBackNamesTheMenuLeft) {
+  open(tree.main.data(), 5);
+  press(menu_bits(ACT_JUMP));  // "Opcje"
+  EXPECT_EQ(s.left, nullptr);
+  press(menu_bits(ACT_JUMP));  // "Opcje Grafiki"
+  press(key_down(KEY_ESC));
+  EXPECT_EQ(s.left, nullptr);
+  press(key_down(KEY_ESC));  // "Wstecz"
+  EXPECT_EQ(s.left, tree.graphics.data());
+  tick(nothing());
+  EXPECT_EQ(s.left, nullptr);
+  press(key_down(KEY_ESC));
+  press(key_down(KEY_ESC));
+  EXPECT_EQ(s.left, tree.options.data());
+  EXPECT_EQ(press(key_down(KEY_ESC)), 0);
+  EXPECT_EQ(press(key_down(KEY_ESC)), CMD_EXIT);  // the top level returns its code instead
+  EXPECT_EQ(s.left, nullptr);
 }
 
 TEST_F(MenuSession, TopLevelBackIsReturned) {

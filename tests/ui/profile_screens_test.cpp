@@ -291,6 +291,8 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   BITMAP *const saved_back_buffer = back_buffer;
   back_buffer = under.get();
   install_frame_driver(driver);
+  std::vector<std::string> told;
+  env.tell = [&](const char *title, const char *text) { told.push_back(std::string(title) + " / " + text); };
   std::vector<bool> settings_saved;
   bool changed = false;
   {
@@ -306,7 +308,78 @@ TEST_F(ProfileScreens, ChangingProfileOnAFullDiskKeepsTheFilesAndGoesOn) {
   EXPECT_STREQ(current->name, "Ola");
   EXPECT_STREQ(current_config.last_profile, "Ola");
   EXPECT_EQ(settings_saved, std::vector<bool>{false});
+  EXPECT_EQ(told, std::vector<std::string>{"Ooops! / Failed to save profile."});
   expect_files_as_before(before);
+}
+
+// Twins that differ only in case, made by an earlier version: each is listed, loads and is
+// deleted by its own file; only the exact names of the profile in use and of "guest" are kept
+// from deletion.
+TEST_F(ProfileScreens, TwinsOfAnEarlierVersionLoadListAndDeleteEachByItsOwnFile) {
+  make("guest");
+  make("Zed");
+  for (const auto &[original, twin] : {std::pair{"Zed", "zed"}, std::pair{"guest", "Guest"}}) {
+    profile_ptr p = profile_load(original, player);
+    ASSERT_TRUE(p);
+    std::snprintf(p->name, sizeof p->name, "%s", twin);
+    ASSERT_EQ(profile_save(*p, player), 0);
+  }
+  list = fresh_list();
+  EXPECT_EQ(list, (std::vector<std::string>{"CREATE NEW PROFILE", "Guest", "Zed", "guest", "zed"}));
+  for (const char *name : {"Guest", "Zed", "guest", "zed"}) {
+    profile_ptr p = profile_load(name, player);
+    ASSERT_TRUE(p) << name;
+    EXPECT_STREQ(p->name, name);
+  }
+
+  open_chooser("Zed");
+  for (const char *kept : {"Zed", "guest"}) {
+    select(kept);
+    key(KEY_DEL);
+    EXPECT_EQ(s.at, profile_chooser_state::phase::list) << kept;
+  }
+  for (const char *twin : {"zed", "Guest"}) {
+    select(twin);
+    key(KEY_DEL);
+    ASSERT_EQ(s.at, profile_chooser_state::phase::asking) << twin;
+    answer(true);
+    EXPECT_FALSE(std::filesystem::exists(std::string("profiles/") + twin)) << twin;
+  }
+  EXPECT_TRUE(std::filesystem::exists("profiles/Zed/Zed.skp"));
+  EXPECT_TRUE(std::filesystem::exists("profiles/guest/guest.skp"));
+  EXPECT_EQ(fresh_list(), (std::vector<std::string>{"CREATE NEW PROFILE", "Zed", "guest"}));
+}
+
+// The chooser refuses a name that differs from an existing one only in case.
+TEST_F(ProfileScreens, ChooserRefusesANameTakenWithoutRegardToCase) {
+  make("guest");
+  make("Zed");
+  list = fresh_list();
+  for (const char *name : {"zed", "Guest"}) {
+    open_chooser("Zed");
+    key(KEY_ENTER, '\r');
+    type(name);
+    key(KEY_ENTER, '\r');
+    ASSERT_EQ(s.at, profile_chooser_state::phase::telling) << name;
+    EXPECT_EQ(s.popup.text, "Failed to create profile.") << name;
+    EXPECT_FALSE(std::filesystem::exists(std::string("profiles/") + name)) << name;
+  }
+}
+
+// A failed creation in the chooser leaves the bindings of the profile in use as they were.
+TEST_F(ProfileScreens, ChooserCreatingOnAFullDiskKeepsTheKeysInUse) {
+  make("guest");
+  list = fresh_list();
+  player.key_left = KEY_R;
+  open_chooser("guest");
+  key(KEY_ENTER, '\r');
+  type("Ann");
+  {
+    FullDisk full(100);
+    key(KEY_ENTER, '\r');
+  }
+  EXPECT_EQ(s.popup.text, "Failed to create profile.");
+  EXPECT_EQ(player.key_left, KEY_R);
 }
 
 TEST_F(ProfileScreens, ChooserLoadsAnotherProfileAndReportsABrokenOne) {
@@ -328,6 +401,41 @@ TEST_F(ProfileScreens, ChooserLoadsAnotherProfileAndReportsABrokenOne) {
   key(KEY_SPACE, ' ');
   ASSERT_TRUE(s.chosen);
   EXPECT_STREQ(s.chosen->name, "guest");
+}
+
+// The list reads the player's controls for the joystick only; its popups answer to the player's
+// own keys as well, so a jump rebound to A closes them like any other popup.
+TEST_F(ProfileScreens, PopupsAnswerThePlayersReboundKeys) {
+  make("guest");
+  make("Ola");
+  make("zed");
+  list = fresh_list();
+  std::FILE *f = std::fopen("profiles/Ola/Ola.skp", "r+b");
+  ASSERT_TRUE(f);
+  std::fputc('X', f);
+  std::fclose(f);
+  player.key_jump = KEY_A;
+  player.key_left = KEY_Q;
+  open_chooser("guest");
+  select("Ola");
+  key(KEY_ENTER, '\r');
+  ASSERT_EQ(s.at, profile_chooser_state::phase::telling);
+  profile_chooser_step(s, nothing(), env);  // open
+  profile_chooser_step(s, key_down(KEY_A), env);
+  profile_chooser_step(s, nothing(), env);
+  ASSERT_EQ(s.at, profile_chooser_state::phase::list) << "A (the player's jump) closes the notice";
+
+  // The delete question: the player's left key moves the answer to yes, the jump key takes it.
+  select("zed");
+  key(KEY_DEL);
+  ASSERT_EQ(s.at, profile_chooser_state::phase::asking);
+  profile_chooser_step(s, nothing(), env);
+  profile_chooser_step(s, key_down(KEY_Q), env);
+  profile_chooser_step(s, nothing(), env);
+  profile_chooser_step(s, key_down(KEY_A), env);
+  profile_chooser_step(s, nothing(), env);
+  EXPECT_EQ(s.at, profile_chooser_state::phase::list);
+  EXPECT_FALSE(std::filesystem::exists("profiles/zed/zed.skp"));
 }
 
 TEST_F(ProfileScreens, JoystickMakesKeyPressesEveryTwentyTicks) {
@@ -390,6 +498,43 @@ TEST_F(FirstRun, TakenNameAsksAgainAndANewNameIsCreated) {
   close_popup();
   ASSERT_TRUE(f.chosen);
   EXPECT_STREQ(f.chosen->name, "Ola_Nowak");
+}
+
+// A creation that fails for another reason than a taken name says so, and the keys in use stay.
+TEST_F(FirstRun, FailedCreationSaysSoAndKeepsTheKeys) {
+  player.key_left = KEY_R;
+  tick(nothing());
+  for (char c : std::string("Ann")) tick(typed(0, c));
+  {
+    FullDisk full(100);
+    tick(typed(KEY_ENTER, '\r'));
+  }
+  ASSERT_EQ(f.at, first_run_state::phase::telling);
+  EXPECT_EQ(f.popup.text, "Failed to create profile.");
+  EXPECT_EQ(player.key_left, KEY_R);
+  close_popup();
+  EXPECT_EQ(f.at, first_run_state::phase::naming);
+  EXPECT_FALSE(f.chosen);
+
+  // A name taken without regard to case is a taken name.
+  make("guest");
+  tick(nothing());
+  for (int i = 0; i < 3; i++) tick(typed(KEY_BACKSPACE, 8));
+  for (char c : std::string("GUEST")) tick(typed(0, c));
+  tick(typed(KEY_ENTER, '\r'));
+  EXPECT_EQ(f.popup.text, "That profile name is taken.");
+  EXPECT_FALSE(std::filesystem::exists("profiles/GUEST"));
+}
+
+// Typed with a Polish keyboard: the letters arrive only as Unicode characters.
+TEST_F(FirstRun, PolishNameKeepsItsLetters) {
+  tick(nothing());
+  for (char32_t c : std::u32string(U"\u0141\u00f3d\u017a \u017b\u00f3\u0142w")) tick(typed_unicode(KEY_A, int(c)));
+  tick(typed(KEY_ENTER, '\r'));
+  EXPECT_EQ(f.popup.title, "Witaj   Lodz_Zolw!");
+  close_popup();
+  ASSERT_TRUE(f.chosen);
+  EXPECT_STREQ(f.chosen->name, "Lodz_Zolw");
 }
 
 TEST_F(FirstRun, EmptyNameAndTabStartAgain) {

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
+#include "base/display.h"
+#include "base/frame_driver.h"
+#include "base/timing.h"
 #include "game/input_flags.h"
 #include "support/work_dir.h"
 #include "ui/info_screens.h"
@@ -96,6 +101,80 @@ TEST_F(Title, F5GoesToAWindowBeforeTheBrowserOpens) {
             std::string::npos);
 }
 
+// The real opener, found on PATH: a fake xdg-open that starts, or none at all. Only a helper that
+// started may be reported as an opened browser; otherwise the player is shown the address.
+TEST_F(Title, F5SaysTheBrowserOpenedOnlyWhenTheOpenerStarted) {
+  std::snprintf(cfg.web_address, sizeof cfg.web_address, "%s", "https://skyhop.example.org/");
+  src.open_browser = nullptr;
+  const std::filesystem::path bin = std::filesystem::absolute("bin");
+  std::filesystem::create_directories(bin);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  struct Case {
+    bool installed;
+    const char *popup;
+  } cases[] = {{true, "popup Idz na str / Your browser has been opened."},
+               {false, "popup Idz na str / https://skyhop.example.org/"}};
+  for (const Case &c : cases) {
+    std::filesystem::remove(bin / "xdg-open");
+    if (c.installed) {
+      std::FILE *f = std::fopen((bin / "xdg-open").c_str(), "w");
+      ASSERT_TRUE(f);
+      std::fputs("#!/bin/sh\nexit 0\n", f);
+      std::fclose(f);
+      std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    title_screen_step(title, src, key_down(KEY_F5));
+    calls.clear();
+    title_screen_step(title, src, nothing());
+    ASSERT_GE(calls.size(), 2u) << c.installed;
+    EXPECT_EQ(calls[0], "display 0");
+    EXPECT_EQ(calls[1], c.popup);
+  }
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_NE(log_body().find(" could not start xdg-open"), std::string::npos);
+}
+
+// While the key that chose the instructions is still held, the screen keeps the menu's picture:
+// the page appears only through its fade-in, which starts dark.
+namespace instructions_run {
+int samples = 0;
+bool holding = false;
+std::vector<int> greens_while_holding;  // the presented picture's green, while the key was held
+int presents_after = 0;
+void sample(void *, controls &c, int, tick_keys &keys) {
+  samples++;
+  holding = samples <= 4;
+  c.input_flags = holding ? ACT_JUMP : 0;
+  if (samples > 40) keys.held.set(KEY_ESC);
+}
+void present_picture(void *, BITMAP *picture) {
+  if (holding) greens_while_holding.push_back(getg(getpixel(picture, 320, 240)));
+  else presents_after++;
+}
+void yield(void *) { tick_callback(); }
+}  // namespace instructions_run
+
+TEST(Instructions, PageIsNotShownWhileTheChoosingKeyIsHeld) {
+  namespace run = instructions_run;
+  set_color_depth(16);
+  back_buffer = create_bitmap(640, 480);
+  clear_to_color(back_buffer, makecol(0, 200, 0));  // the menu's picture
+  frame_driver d;
+  d.sample = run::sample;
+  d.present = run::present_picture;
+  d.yield = run::yield;
+  install_frame_driver(d);
+  controls player{};
+  controls_reset(player);
+  show_instructions(nullptr, player);
+  restore_frame_driver();
+  destroy_bitmap(back_buffer);
+  back_buffer = nullptr;
+  EXPECT_EQ(run::greens_while_holding, std::vector<int>(4, getg(makecol(0, 200, 0))));
+  EXPECT_GT(run::presents_after, 16) << "the fade-in, the open page and the fade-out follow";
+}
+
 TEST_F(Title, F1TakesOneScreenshotPerPress) {
   for (int i = 0; i < 5; i++) title_screen_step(title, src, key_down(KEY_F1));
   title_screen_step(title, src, nothing());
@@ -164,6 +243,37 @@ TEST_F(Title, StartFloorStopsAtTheProfilesLimit) {
   EXPECT_EQ(tree.values.start_floor.floor, 9);
   EXPECT_EQ(prof.start_floor, 9);
   EXPECT_EQ(style.tiles, 17 + 27);
+}
+
+// A change of profile: the menu shows the new profile's start floor and the title, which writes
+// the menu's value back into the profile on every tick, keeps it; the old profile's choice
+// neither stays in the menu nor reaches the new profile.
+TEST_F(Title, StartFloorFollowsEveryChangeOfProfile) {
+  profile alpha = named("Alpha"), beta = named("Beta"), gamma = named("Gamma");
+  alpha.highest_floor_ever = 500;
+  alpha.start_floor = 3;
+  beta.highest_floor_ever = 500;
+  beta.start_floor = 1;
+  gamma.highest_floor_ever = 150;  // only start floors 0 and 1
+  gamma.start_floor = 4;           // stored by hand beyond the limit: kept within it
+  menu_values_from_config(tree, cfg, alpha, 0, 0);
+  src.prof = &alpha;
+  title_screen_step(title, src, nothing());
+  ASSERT_EQ(tree.values.start_floor.floor, 3);
+
+  struct change {
+    profile *to;
+    int floor, max;
+  };
+  for (const change &c : {change{&beta, 1, 5}, change{&gamma, 1, 1}, change{&alpha, 3, 5}}) {
+    menu_values_from_profile(tree, *c.to, 0);
+    src.prof = c.to;
+    title_screen_step(title, src, nothing());
+    EXPECT_EQ(tree.values.start_floor.floor, c.floor) << c.to->name;
+    EXPECT_EQ(tree.values.start_floor.max, c.max) << c.to->name;
+    EXPECT_EQ(c.to->start_floor, c.floor) << c.to->name;
+  }
+  EXPECT_EQ(beta.start_floor, 1);
 }
 
 TEST_F(Title, BandRestartsAtTheRightEdgeAfterRunningOut) {

@@ -80,6 +80,28 @@ TEST(TextEntry, RefusesLeadingBlankAndCharactersOutsideTheAlphabet) {
   EXPECT_EQ(e.text, "ab c!_.Z9");
 }
 
+// Polish letters come as their base letters in every entry; in one that makes a name or a file
+// name any other character typed becomes "_" (only keys that type nothing are left out).
+TEST(TextEntry, PolishLettersTypeTheirBaseLettersAndNamesKeepTheRestAsUnderscores) {
+  const std::u32string typed_text = U"\u0141\u00f3d\u017a \u017b\u00f3\u0142w%\u00e9-\u4e00";
+  struct Case {
+    bool name_field;
+    const char *expected;
+  } cases[] = {{true, "Lodz Zolw____"}, {false, "Lodz Zolw"}};
+  for (const Case &c : cases) {
+    text_entry_state e = open_entry("", 32);
+    e.name_field = c.name_field;
+    for (char32_t ch : typed_text) text_entry_step(e, typed_unicode(KEY_A, int(ch)));
+    text_entry_step(e, typed_unicode(KEY_LEFT, 0));  // types nothing
+    EXPECT_EQ(e.text, c.expected) << c.name_field;
+  }
+  text_entry_state all = open_entry("", 32);
+  for (char32_t ch : std::u32string(U"\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c"
+                                    U"\u0104\u0106\u0118\u0141\u0143\u00d3\u015a\u0179\u017b"))
+    text_entry_step(all, typed_unicode(KEY_A, int(ch)));
+  EXPECT_EQ(all.text, "acelnoszzACELNOSZZ");
+}
+
 TEST(TextEntry, StopsWhenTheTextWouldNotFitTheField) {
   // The built-in font is 8 pixels a character: text and cursor at most width - 10.
   text_entry_state e = open_entry("", 64, 10 + 8 * 6);

@@ -165,8 +165,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
       s.key("Left");    // "Dzwiek" 150 -> 125
       profile before{};
       ASSERT_TRUE(decode_profile(folder.read(profile_file), before));
-      EXPECT_EQ(before.sound_volume, 150) << "nothing saved the option before the request";
-      EXPECT_FALSE(folder.exists("skyhop.cfg")) << "nothing wrote the settings before the request";
+      EXPECT_EQ(before.sound_volume, 150) << "the sound menu is not left, so nothing saved the option yet";
 
       const auto sent = send(c.how, s.game(), s.game().pid());
       const int code = s.game().wait_exit(10);

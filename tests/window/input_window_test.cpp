@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "support/game_run.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
+#include "ui/text_entry.h"
 #include "window/window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +184,42 @@ TEST_F(LiveLibrary, FadeOutTakesSixteenTicksOnTheRealClock) {
   EXPECT_GE(seconds, 0.28);
   EXPECT_LE(seconds, 0.60);
   EXPECT_EQ(getpixel(screen, 320, 240), makecol(0, 0, 0));
+}
+
+// Letters beyond ASCII typed on the real keyboard reach a name entry through the library's
+// Unicode key buffer, as their base letters: readkey's byte alone would lose them.
+TEST_F(LiveLibrary, PolishLettersTypedReachANameEntry) {
+  const std::string id = window_id();
+  ASSERT_FALSE(id.empty());
+  command_output({"/usr/bin/xdotool", "windowfocus", "--sync", id});
+  clear_keybuf();
+  text_entry_state e = text_entry_open("", 300, 32, font, 0, 0, 0, -1);
+  e.name_field = true;
+  e.released = true;
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    command_output({"/usr/bin/xdotool", "type", "--delay", "80", "\u0141\u00f3d\u017a \u017b\u00f3\u0142w \u0105\u0107\u0119\u0144\u015b"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    command_output({"/usr/bin/xdotool", "key", "Return"});
+  });
+  controls player;
+  controls_reset(player);
+  std::vector<int> unicode;
+  int result = TEXT_ENTRY_GOES_ON;
+  for (int t = 0; t < 400 && result == TEXT_ENTRY_GOES_ON; t++) {
+    screen_input in;
+    in.keys = sample_input(player);
+    for (int i = 0; i < in.keys.typed_count; i++) unicode.push_back(in.keys.typed_chars[std::size_t(i)]);
+    result = text_entry_step(e, in);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  typist.join();
+  EXPECT_EQ(result, TEXT_ENTRY_ENTER);
+  EXPECT_EQ(e.text, "Lodz Zolw acens");
+  std::string seen;
+  for (int u : unicode) seen += std::to_string(u) + " ";
+  EXPECT_NE(std::find(unicode.begin(), unicode.end(), 0x141), unicode.end()) << seen;
+  EXPECT_NE(std::find(unicode.begin(), unicode.end(), 0x17B), unicode.end()) << seen;
 }
 
 // The menus on the real keyboard: xdotool's keys reach handle_menu through the frame driver, a

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,29 @@ GameWindow::GameWindow(const GameFolder &folder, const std::vector<std::string> 
     std::vector<char *> argv;
     std::string program = folder.file("skyhop");
     argv.push_back(program.data());
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+GameWindow::GameWindow(const std::string &program, const std::string &err_file, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env, uid_t uid) {
+  err_file_ = err_file;
+  pid_ = fork();
+  if (pid_ == 0) {
+    FILE *err = std::fopen(err_file_.c_str(), "w");
+    if (err) dup2(fileno(err), STDERR_FILENO);
+    for (const auto &e : env) {
+      const auto eq = e.find('=');
+      const std::string name = e.substr(0, eq), value = eq == std::string::npos ? "" : e.substr(eq + 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());

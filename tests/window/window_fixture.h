@@ -12,6 +12,10 @@
 class GameWindow {
  public:
   GameWindow(const GameFolder &folder, const std::vector<std::string> &args = {});
+  // Any program, with env entries "NAME=value" added ("NAME=" unsets), standard error into
+  // err_file, and run as the user uid when it is not 0 (the caller is then root).
+  GameWindow(const std::string &program, const std::string &err_file, const std::vector<std::string> &args,
+             const std::vector<std::string> &env, uid_t uid = 0);
   ~GameWindow();  // kills the game if it still runs
 
   // Waits for the window titled title; false after the timeout.

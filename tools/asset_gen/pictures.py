@@ -455,11 +455,12 @@ def unlock_background():
 # --- menus, popups, panels ----------------------------------------------------------------
 
 def menu_cursor():
-    img = canvas(30, 26)
-    p = hero.portrait(hero.HOPSTER, "idle1", 1).resize((22, 25), Image.LANCZOS)
+    """16 x 26, drawn 3 pixels left of an item's column: only its right 11 pixels are inked, so
+    on the title panel (menu column 25 pixels in from the panel's edge) it stays clear of the
+    frame and of the inner line."""
+    img = canvas(16, 26)
     d = ImageDraw.Draw(img)
-    d.polygon([(18, 6), (29, 13), (18, 20)], fill=col("gold"), outline=col("outline"), width=2)
-    img.alpha_composite(p, (0, 0))
+    d.polygon([(5, 6), (15, 13), (5, 20)], fill=col("gold"), outline=col("outline"), width=2)
     return img
 
 
@@ -543,11 +544,14 @@ def cheering_hero():
 
 def browser_panel():
     """425 x 425 clipboard at (x0 - 15, y0 - 15); the list box is drawn by the game. The clip
-    stands right of the title, which is written from (25, 3) in the menu font."""
+    stands right of the title, which is written from (25, 3) in the menu font. The save dialog
+    stretches the picture to 380 x 200 and writes its title 10 pixels below the top: the paper
+    starts at 30, below the browser's title (ink to row 28) and no lower than the save dialog's
+    (ink from image row 32 when stretched), so each title stays on one side of the band's edge."""
     img = canvas(425, 425)
     d = ImageDraw.Draw(img)
     panel(img, (0, 0, 424, 424), "panel", "panel_edge", None, radius=18, width=4)
-    draw.paper(img, (12, 38, 414, 414), seed=4)
+    draw.paper(img, (12, 30, 414, 414), seed=4)
     d.rounded_rectangle((290, 4, 390, 22), 6, fill=(180, 180, 195, 255), outline=col("outline"), width=2)
     return img
 

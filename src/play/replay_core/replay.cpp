@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <time.h>
+
 #include "base/platform.h"
 
 replay *replay_create(int32_t capacity) {
@@ -67,7 +69,11 @@ int64_t replay_stream_ticks(const replay &r) {
 
 timing_clocks read_timing_clocks() {
   timing_clocks c;
-  c.clock_ms = int64_t(std::clock()) * 1000 / CLOCKS_PER_SEC;
+  // Wall time, not the processor time the game used: a game that waits for its timer at real
+  // speed must read 50 here too.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  c.clock_ms = int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   c.counter = perf_counter();
   c.counter_frequency = perf_frequency();
   c.seconds = int64_t(std::time(nullptr));
@@ -83,22 +89,20 @@ void clear_timing_samples(replay &r) {
   std::fill(std::begin(r.flr), std::end(r.flr), 0.0f);
 }
 
-namespace {
-// Sound positions count samples at 44 kHz; the game runs 50 ticks per second.
-constexpr int32_t MUSIC_RATE = 44000;
-}  // namespace
-
 void open_timing_window(timing_window &w, const timing_clocks &now, int32_t reference_position) {
   w.ticks = 0;
   w.start = now;
   w.n = 0;
   w.s = 0;
-  if (reference_position >= 0) w.music_ticks = int32_t(int64_t(reference_position) * 50 / MUSIC_RATE);
+  if (reference_position >= 0 && w.music_rate > 0)
+    w.music_ticks = int32_t(int64_t(reference_position) * 50 / w.music_rate);
 }
 
 void sample_music_position(timing_window &w, int32_t position) {
+  // A position counts samples at the music's own rate; without it there is nothing to measure.
+  if (w.music_rate <= 0) return;
   if (position < w.last_position) w.music_ticks = 0;  // the music looped
-  const float p = float(position) / float(MUSIC_RATE);
+  const float p = float(position) / float(w.music_rate);
   const float c = float(w.music_ticks) / 50.0f;
   if (p > 0.01f) {
     w.n++;

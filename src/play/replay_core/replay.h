@@ -85,7 +85,7 @@ int64_t replay_stream_ticks(const replay &r);
 
 // Timing samples: how fast real time ran while a live game was recorded (50 = real time).
 struct timing_clocks {
-  int64_t clock_ms = 0;  // process CPU clock in milliseconds
+  int64_t clock_ms = 0;  // monotonic wall clock in milliseconds
   int64_t counter = 0;   // monotonic high-resolution counter
   int64_t counter_frequency = 1;
   int64_t seconds = 0;   // calendar time
@@ -97,12 +97,14 @@ struct timing_window {
   timing_clocks start;
   int32_t music_ticks = 0;
   int32_t last_position = 0;
+  int32_t music_rate = 0;  // samples per second of the measured music; 0: not measured
   int32_t n = 0;
   float s = 0;
 };
 
 void clear_timing_samples(replay &r);
-// reference_position < 0: there is no reference voice.
+// reference_position < 0: there is no reference voice. Positions are in samples of the music,
+// which plays w.music_rate of them per second.
 void open_timing_window(timing_window &w, const timing_clocks &now, int32_t reference_position);
 void sample_music_position(timing_window &w, int32_t position);
 void take_timing_sample(replay &r, timing_window &w, int32_t player_floor, const timing_clocks &now);

@@ -1,0 +1,27 @@
+# Writes the CTest entries of a GoogleTest binary, one per suite (see TestGroups.cmake).
+#   cmake -DSETTINGS=<file setting executable and properties> -DOUT=<file> -P TestSuitesList.cmake
+include(${SETTINGS})
+execute_process(COMMAND ${executable} --gtest_list_tests
+                OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${executable} --gtest_list_tests failed (${result}):\n${listing}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+foreach(line IN LISTS lines)
+  # A suite's line starts in the first column: "Suite." or "Prefix/Suite.  # TypeParam = ...".
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite ${CMAKE_MATCH_1})
+    set(name "${suite}.*")
+    string(APPEND script "add_test([==[${name}]==] [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    if(properties)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES")
+      foreach(p IN LISTS properties)
+        string(APPEND script " [==[${p}]==]")
+      endforeach()
+      string(APPEND script ")\n")
+    endif()
+  endif()
+endforeach()
+file(WRITE ${OUT}.tmp "${script}")
+file(RENAME ${OUT}.tmp ${OUT})
