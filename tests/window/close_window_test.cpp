@@ -81,11 +81,15 @@ class CloseRequests : public ::testing::Test {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
       _exit(127);
     }
+    // Ready once it manages windows and has announced its work area, as it does at the end of its
+    // start; a window mapped before that may wait for it.
     managed_ = wm_ > 0 && wait_until([] {
       int code = 1;
       command_output({"/usr/bin/wmctrl", "-m"}, &code);
-      return code == 0;
+      return code == 0 &&
+             command_output({"/usr/bin/xprop", "-root", "_NET_WORKAREA"}).find("CARDINAL") != std::string::npos;
     }, 10);
+    pause_ms(300);
   }
   static void TearDownTestSuite() {
     if (wm_ > 0) {
