@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -194,6 +195,9 @@ int run_after_game_menu() {
 // files, does not run. Returns the process's exit code.
 int check_named_replays() {
   log_msg("Running replay.");
+  // A reader that went away is a failed write to report, not a signal that ends the process
+  // without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   const int code = run_check(shell.check, stdout, caller_path);
   allegro_exit();
   shell.library_down = true;

@@ -55,7 +55,7 @@ class PlantedFiles {
 TEST(PlayedGameFolder, TestsCopyOnlyTheShippedFilesAndChangeNothingOfThePlayersOrTheGame) {
   const std::vector<std::string> shipped = shipped_game_files();
   ASSERT_GT(shipped.size(), 4u);
-  for (const std::string &f : {"skyhop", "data/data.dat", "data/sfx13.dat", "data/loading.dat"})
+  for (const char *f : {"skyhop", "data/data.dat", "data/sfx13.dat", "data/loading.dat"})
     EXPECT_NE(std::find(shipped.begin(), shipped.end(), f), shipped.end()) << f;
 
   // What a player leaves after a few sessions, under names no player would take.
