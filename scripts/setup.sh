@@ -3,7 +3,8 @@
 # and builds the game folder in build/. Does nothing that is already done. `setup.sh tests` also
 # installs what only the tests need (the aarch64 and s390x cross compilers and qemu-user for the
 # replay check on other processors, desktop-file-validate for the installed desktop entry, openbox
-# for the window tests under a window manager, appstream, man-db and lintian for the package's
+# and wmctrl for the window tests under a window manager (wmctrl asks a window to close as its
+# close button does), appstream, man-db and lintian for the package's
 # checks).
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ clang libclang-rt-14-dev
 fonts-dejavu-core libfreetype-dev python3-pil sox
 fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
 if [ "${1:-}" = tests ]; then
-  PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox appstream man-db lintian"
+  PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox wmctrl appstream man-db lintian"
 fi
 
 missing=""

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "base/close_request.h"
 #include "base/desktop.h"
 #include "base/folder_lock.h"
 #include "base/log.h"
@@ -86,6 +87,11 @@ int main(int argc, char **argv) {
   if (check) check_mode = 1;
   if (!check && folders.place == player_place::nowhere) text_mode_message(nowhere_message(folders).c_str());
 
+  // From here the close button and the desktop's signals end the game through its own shutdown,
+  // which saves; until now the library's handlers, installed by its start, end it at once, with
+  // nothing to save yet and no blocking message box left without an answer. The replay check
+  // saves nothing, so a signal ends it the ordinary way.
+  if (!check) install_close_handlers();
   log_folders(folders);
   if (!png) log_msg("*** PNG support is not available (%s could not be opened)", SKYHOP_LOADPNG_LIBRARY);
   log_msg("Game started with the following commands:");

@@ -14,6 +14,7 @@
 #include "app/config_file.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
@@ -210,6 +211,7 @@ void playing(bool custom) {
   menu_music_stop();
   int again = 0;
   do {
+    if (close_requested()) break;
     shell.current_replay.reset();
     shell.replay_name.clear();
     play_session s(play_mode::live);
@@ -225,7 +227,7 @@ void playing(bool custom) {
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);
   } while (again);
-  menu_music_start();
+  if (!close_requested()) menu_music_start();
 }
 
 // The replay browser, and the replay it returns watched. True when one was watched.
@@ -294,6 +296,12 @@ void main_menu_loop() {
   bool fade_next = !first_run();
   bool first_pass = true;
   for (;;) {
+    // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
+    if (close_requested()) {
+      log_msg("\nClosing on request (the window's close button or a signal)");
+      menu_music_stop();
+      return;
+    }
     if (first_pass) follow_volume_settings();
     first_pass = false;
     draw_main_menu();
@@ -360,6 +368,11 @@ void main_menu_loop() {
 int run_game(int argc, char **argv) {
   profile_options_hook = follow_profile;
   if (!init_game(argc, argv)) {
+    if (shell.start_cut_short) {
+      uninit_game();
+      log_msg("\nDone...");
+      return 0;
+    }
     if (!shell.error_reported) {
       log_msg("* Failed to initialize the game *");
       text_mode_message("Failed to initialize the game.");

@@ -18,6 +18,7 @@
 struct game_shell {
   int init_ok = 0;         // start-up finished; only then does the shutdown save anything
   int error_reported = 0;  // the command line already told the player what went wrong
+  bool start_cut_short = false;  // start-up stopped early on a close request: no failure
   DATAFILE *main_datafile = nullptr;
   double effect_random_state = 0;  // the title screen's sparkles, seeded at start-up
   controls game_controls{};

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/config_file.h"
 #include "app/shell.h"
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/data_password.h"
 #include "base/display.h"
@@ -54,6 +55,15 @@ void on_main_object(DATAFILE *) {
 void failure(const char *log_line, const char *message) {
   log_msg("%s", log_line);
   text_mode_message(message);
+}
+
+// A close requested while loading: the rest of the loading is skipped, and nothing has changed
+// that the shutdown would need to save.
+bool cut_short() {
+  if (!close_requested()) return false;
+  log_msg("Closed on request during start-up");
+  shell.start_cut_short = true;
+  return true;
 }
 
 int real_ticks() { return ticks.load(); }
@@ -104,7 +114,7 @@ void loader_bar_step() {
 int hold_loading_screen(const loading_hold_clock &clock) {
   int drawn = 0;
   int next_mark = HOLD_STEP_TICKS;
-  while (!clock.key_pressed() && clock.now() <= HOLD_TICKS) {
+  while (!clock.key_pressed() && clock.now() <= HOLD_TICKS && !close_requested()) {
     // A late timer may pass a mark between two looks; each mark still draws its step.
     for (const int now = clock.now(); next_mark <= now && next_mark <= HOLD_LAST_STEP; next_mark += HOLD_STEP_TICKS) {
       loader_bar_step();
@@ -198,6 +208,7 @@ bool start_window_and_data() {
   loader_bar_step();
   install_timers();
   ticks = 0;
+  watch_library_dialogs();
 
   log_msg("Inicjaliza klawiaty");
   loader_bar_step();
@@ -248,12 +259,14 @@ bool start_profile_and_menus() {
   RGB *palette = static_cast<RGB *>(shell.main_datafile[DAT_GAME_PALETTE].dat);
   palette[0].r = palette[0].g = palette[0].b = 0;
 
-  if (!start_profile()) return false;
-  if (!start_characters()) return false;
+  if (cut_short() || !start_profile()) return false;
+  if (cut_short() || !start_characters()) return false;
+  if (cut_short()) return false;
 
   set_palette(palette);
 
   load_effects(loader_bar_step);
+  if (cut_short()) return false;
 
   log_msg("Setting menu values");
   menu_values_from_config(*shell.menus, current_config, *current_profile, character_selected, character_max_index);
@@ -277,6 +290,7 @@ bool start_profile_and_menus() {
 
 bool init_game(int argc, char **argv) {
   shell.init_ok = 0;
+  shell.start_cut_short = false;
   if (check_mode) {
     if (!start_command_line_and_config(argc, argv)) return false;
     start_player();

@@ -3,7 +3,8 @@
 
 #include <allegro.h>
 
-// The start-up sequence: true when the game can run (also the replay check's short start).
+// The start-up sequence: true when the game can run (also the replay check's short start). False
+// with shell.start_cut_short set when a close was requested while loading.
 bool init_game(int argc, char **argv);
 // The shutdown sequence: saves skyhop.cfg and the profile only after a complete start-up,
 // then releases whatever exists; safe after any failure and twice.

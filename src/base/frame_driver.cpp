@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/input.h"
 #include "base/timing.h"
@@ -51,6 +52,8 @@ tick_keys sample_input(controls &c, int joystick_only) {
 namespace {
 
 void wait_past(int seen) {
+  // Closing: every loop is on its way out, and nothing waits for the clock any more.
+  if (close_requested()) return;
   if (current.yield)
     current.yield(current.user);
   else
@@ -72,7 +75,7 @@ void begin_frame() { ticks = 0; }
 
 void wait_tick() {
   // The value looked at is the one waited past, so a tick between the look and the wait counts.
-  for (int seen = ticks.load(); seen <= 0; seen = ticks.load()) wait_past(seen);
+  for (int seen = ticks.load(); seen <= 0 && !close_requested(); seen = ticks.load()) wait_past(seen);
 }
 
 void next_tick() {

@@ -54,7 +54,8 @@ void restore_frame_driver();
 
 // This tick's input through the driver: c.input_flags refilled, the raw keys returned.
 tick_keys sample_input(controls &c, int joystick_only = 0);
-// The one place a loop waits: sleeps until the timer's next tick (`ticks` moves from the value it
+// The one place a loop waits (none of these waits once a close is requested: base/close_request.h):
+// sleeps until the timer's next tick (`ticks` moves from the value it
 // had at the call), without touching `ticks`. A tick that came between the caller's look at
 // `ticks` and this call is not waited for again.
 void await_tick();

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
 
@@ -36,7 +37,8 @@ void fade_out_screen(int step) {
       blit(screen, picture, 0, 0, 0, 0, W, H);
     else
       clear_to_color(picture, makecol(0, 0, 0));
-    for (int a = 255; a > 0; a -= step) fade_frame(picture, 255 - a);
+    // Closing: no fade holds up the shutdown.
+    for (int a = 255; a > 0 && !close_requested(); a -= step) fade_frame(picture, 255 - a);
     destroy_bitmap(picture);
   }
   if (BITMAP *shown = shown_picture()) clear_to_color(shown, makecol(0, 0, 0));
@@ -53,7 +55,7 @@ void fade_in_screen(BITMAP *bitmap, int step) {
     if (copy) blit(bitmap, copy, 0, 0, 0, 0, W, H);
   }
   BITMAP *picture = copy ? copy : bitmap;
-  for (int a = 255; a > 0; a -= step) fade_frame(picture, a);
+  for (int a = 255; a > 0 && !close_requested(); a -= step) fade_frame(picture, a);
   if (copy) {
     blit(copy, back_buffer, 0, 0, 0, 0, W, H);
     destroy_bitmap(copy);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/log.h"
 #include "media/data_index.h"
@@ -50,6 +51,11 @@ int after_game_menu(const after_game_context &ctx) {
       }
       case CMD_BACK: return 0;
       default: break;
+    }
+    // Closing: back to the main loop as "Wstecz" goes, never to another game.
+    if (close_requested()) {
+      log_msg("  after-game menu closed by a close request");
+      return 0;
     }
   }
 }

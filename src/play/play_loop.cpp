@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
@@ -106,7 +107,7 @@ struct play_loop {
     if (!keys.down(KEY_F1)) return;
     const int64_t t0 = seconds_now(ctx);
     save_screenshot(back_buffer);
-    while (sample_input(c).down(KEY_F1)) next_tick();
+    while (sample_input(c).down(KEY_F1) && !close_requested()) next_tick();
     add_to_start_time(t0);
     reopen_window();
   }
@@ -139,8 +140,8 @@ struct play_loop {
     pause_state p = start_pause(kind, back_buffer, ctx.data, lost_focus);
     if (ctx.chr) play_pause_sound(*ctx.chr, game().player.x);
     run_pause(p);
-    if (p.quit) {
-      log_msg("  game quit from esc pause");
+    if (p.quit || close_requested()) {
+      log_msg(p.quit ? "  game quit from esc pause" : "  game quit by a close request");
       go_on = false;
       quit = true;
       if (ctx.prof) ctx.prof->games_quit++;
@@ -216,7 +217,29 @@ struct play_loop {
     reopen_window();
   }
 
+  // A close request ends the game before its next tick as the player would: a live game still
+  // going is quit from the Escape pause (counted as quit, no results), a finished one goes on to
+  // its results as Escape after death does, and a shown replay stops as Escape stops it.
+  void close_by_request() {
+    go_on = false;
+    if (live() && s.alive()) {
+      log_msg("  game quit by a close request");
+      quit = true;
+      if (ctx.prof) ctx.prof->games_quit++;
+      end_time = seconds_now(ctx);
+    } else if (live()) {
+      log_msg("  player quit after dying (close request)");
+    } else {
+      log_msg("  quit from replay (close request)");
+      quit = true;
+    }
+  }
+
   void iteration() {
+    if (close_requested()) {
+      close_by_request();
+      return;
+    }
     begin_frame();
     const bool lost_focus = focus_handling() == FOCUS_LOST;
     controls &sampled = showing() ? viewer_controls : *ctx.game_controls;

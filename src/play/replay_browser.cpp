@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
 #include "game/input_flags.h"
@@ -298,7 +299,11 @@ std::string run_folder_selector(const std::string &folder, FONT *list_font) {
   std::snprintf(path, sizeof path, "%s", folder.c_str());
   const bool mouse = install_mouse() >= 0;
   if (mouse) show_mouse(screen);
-  const int ok = file_select_ex(BROWSER_FOLDER_TITLE, path, "skr", sizeof path, 400, 400);
+  int ok = 0;
+  {
+    const library_dialog_open open;
+    ok = file_select_ex(BROWSER_FOLDER_TITLE, path, "skr", sizeof path, 400, 400);
+  }
   if (mouse) {
     show_mouse(nullptr);
     remove_mouse();
@@ -326,11 +331,13 @@ replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder
           return next == browser_next::go_on ? screen_next::go_on : screen_next::done;
         },
         [&](BITMAP *buffer) { draw_replay_browser_screen(s, snapshot.get(), buffer, ctx.data); });
-    if (next != browser_next::pick_folder) break;
+    if (next != browser_next::pick_folder || close_requested()) break;
     replay_browser_set_folder(s, run_folder_selector(s.folder, data_font(ctx.data, FONT_SCROLLER)));
     clear_keybuf();
   }
   folder = s.folder;
   sort_column = s.sort_column;
+  // Closing: the replay under the cursor was not chosen.
+  if (close_requested()) return nullptr;
   return std::move(s.loaded);
 }

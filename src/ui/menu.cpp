@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/close_request.h"
 #include "base/input.h"
 #include "base/timing.h"
 #include "media/data_index.h"
@@ -389,6 +390,7 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
   const input_sources sources{&player_controls, 1, &style.menu_controls};
   int result = 0;
   for (;;) {
+    result = 0;
     run_screen(
         sources,
         [&](const screen_input &in) {
@@ -401,6 +403,8 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
           return result ? screen_next::done : next;
         },
         [&](BITMAP *buffer) { draw_menu_session(s, buffer); });
+    // Closing: nothing was chosen, and the profile screens are not opened again.
+    if (close_requested()) return 0;
     if (result == CMD_VIEW_PROFILE && hooks.view_profile) hooks.view_profile();
     else if (result == CMD_CHANGE_PROFILE && hooks.change_profile) hooks.change_profile();
     else return result;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/input.h"
 #include "base/frame_driver.h"
@@ -37,6 +38,8 @@ void clear_key_state() {
 void run_screen(const input_sources &sources, const std::function<screen_next(const screen_input &)> &step,
                 const std::function<void(BITMAP *)> &draw) {
   for (;;) {
+    // A close request ends the screen before its next step; the caller sees close_requested().
+    if (close_requested()) return;
     begin_frame();
     const screen_next next = step(sample_screen_input(sources));
     if (next == screen_next::done) return;

@@ -54,7 +54,9 @@ enum class screen_next {
 };
 
 // The loop every screen runs in: each tick sample, step, and unless done or unchanged draw into
-// back_buffer and present, then wait for the timer's next tick (sleeping, never spinning).
+// back_buffer and present, then wait for the timer's next tick (sleeping, never spinning). A close
+// request (base/close_request.h) ends it before the next step as if the screen were done; the
+// caller then unwinds without acting on the screen's unfinished state.
 void run_screen(const input_sources &sources, const std::function<screen_next(const screen_input &)> &step,
                 const std::function<void(BITMAP *)> &draw);
 

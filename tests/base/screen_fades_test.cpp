@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/close_request.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
 #include "base/screen_fades.h"
@@ -93,6 +94,22 @@ TEST_F(FadeOnMemoryScreen, FadingInTheBackBufferItselfRisesToItAndKeepsIt) {
   EXPECT_GE(brightness.back(), 180);
   for (std::size_t i = 1; i < brightness.size(); i++) EXPECT_GE(brightness[i], brightness[i - 1]);
   EXPECT_EQ(getpixel(back_buffer, 100, 100), makecol(200, 200, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// Closing: no fade holds up the shutdown, and a fade out still leaves the screen black.
+TEST_F(FadeOnMemoryScreen, ACloseRequestSkipsEveryFadeFrame) {
+  present(picture_);
+  brightness.clear();
+  request_close();
+  fade_out_screen(16);
+  fade_in_screen(picture_, 16);
+  withdraw_close_request();
+  EXPECT_TRUE(brightness.empty()) << brightness.size() << " fade frames shown while closing";
+  EXPECT_EQ(getpixel(screen, 100, 100), makecol(0, 0, 0));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/close_request.h"
 #include "base/controls.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
@@ -328,6 +329,42 @@ TEST_F(AfterGameMenu, PlayAgainAndBack) {
   EXPECT_EQ(run(back), 0);
   EXPECT_EQ(watched_, 1);
   EXPECT_NE(log_body().find(" replay_menu launched\n  play again selected\n"), std::string::npos) << log_body();
+}
+
+// A close request while the menu runs something (the last game shown, the profile viewed):
+// back to the main loop as "Moje Menu" goes, never another game, and the profile screen is not
+// opened again.
+TEST_F(AfterGameMenu, ACloseRequestLeavesTheMenuForTheMainLoop) {
+  int viewed = 0;
+  menu_ctx_.watch_last_game = [this] {
+    watched_++;
+    request_close();
+  };
+  menu_ctx_.view_profile = [&viewed] {
+    // A second view would mean the menu went round again under the request: let it end.
+    if (++viewed > 1) withdraw_close_request();
+    else request_close();
+  };
+  const struct {
+    const char *name;
+    int downs;  // "Powtorka" is one down, "Zobacz Profil" three
+  } cases[] = {{"watching the last game", 1}, {"viewing the profile", 3}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    withdraw_close_request();
+    watched_ = viewed = 0;
+    style_.last_index = 0;  // the menu opens where it was left; each case starts at the top
+    tick_script t;
+    t.ticks = {{0, 0}};
+    press(t, KEY_DOWN, k.downs);
+    press(t, KEY_ENTER);
+    const std::size_t scripted = t.ticks.size();
+    EXPECT_EQ(run(t), 0);
+    EXPECT_LE(t.next, scripted) << "the menu looked on after the request";
+    EXPECT_EQ(watched_ + viewed, 1);
+    EXPECT_TRUE(close_requested());
+  }
+  withdraw_close_request();
 }
 
 TEST_F(AfterGameMenu, ASaveFromTheMenuWritesTheFileAndTheLoadedCopyBecomesTheGamesRecord) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/display.h"
 #include "base/frame_driver.h"
@@ -387,6 +388,115 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
     EXPECT_EQ(after_game_calls_, 1);
     EXPECT_TRUE(message_band_text.empty());
   }
+}
+
+// The window's close button or a signal mid-game: the game ends before its next tick the way a
+// player would end it. Still going: as quit from the Escape pause (a quit, no result, no replay,
+// no after-game menu); in the Escape pause itself the same; after death: as Escape after death,
+// the game counts in full.
+class PlayLoopClosing : public PlayLoop {
+ protected:
+  void TearDown() override {
+    withdraw_close_request();
+    PlayLoop::TearDown();
+  }
+};
+
+TEST_F(PlayLoopClosing, ALiveGameEndsAtTheRequestAsAQuitOrAfterDeathInFull) {
+  enum class when { playing, in_escape_pause, after_death };
+  const struct {
+    when at;
+    const char *name;
+    bool quit;
+    int32_t games_quit, games_played;
+    int after_game_calls;
+    const char *log_line;
+  } cases[] = {
+      {when::playing, "playing", true, 1, 0, 0, "  game quit by a close request\n"},
+      {when::in_escape_pause, "in the Escape pause", true, 1, 0, 0,
+       "  game paused with esc\n  game quit by a close request\n"},
+      {when::after_death, "after death", false, 0, 1, 1, "  player quit after dying (close request)\n"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    withdraw_close_request();
+    prof_->games_quit = prof_->games_played = 0;
+    after_game_calls_ = 0;
+    fs::remove(replays_dir + "last_game.skr");
+    current_.reset();
+    log_start();
+    int64_t raised_at = -1, died_at = -1, ticks = 0;
+    int esc_looks = 0;
+    const play_outcome out = play_live(
+        [&](script &s) {
+          look l = bot_then_idle(s, k.at == when::after_death ? 1500 : 100000);
+          if (raised_at >= 0) return l;
+          const int64_t t = s.session->ticks;
+          if (k.at == when::playing && t == 500) {
+            raised_at = t;
+            request_close();
+          } else if (k.at == when::in_escape_pause && t >= 300) {
+            // Escape opens the pause; the request comes at the pause's second look.
+            l = look{};
+            l.esc = esc_looks == 0;
+            if (++esc_looks == 3) {
+              raised_at = t;
+              request_close();
+            }
+          } else if (k.at == when::after_death && !s.alive()) {
+            if (died_at < 0) died_at = t;
+            if (t == died_at + 2) {
+              raised_at = t;
+              request_close();
+            }
+          }
+          return l;
+        },
+        &ticks);
+    ASSERT_GE(raised_at, 0) << "the script never raised the request";
+    // The look that saw the request belongs to a tick that still runs; none runs after it. In the
+    // pause no tick runs at all.
+    EXPECT_EQ(ticks, raised_at + (k.at == when::in_escape_pause ? 0 : 1));
+    EXPECT_EQ(out.quit, k.quit);
+    EXPECT_EQ(prof_->games_quit, k.games_quit);
+    EXPECT_EQ(prof_->games_played, k.games_played);
+    EXPECT_EQ(after_game_calls_, k.after_game_calls);
+    EXPECT_EQ(fs::exists(replays_dir + "last_game.skr"), !k.quit);
+    if (!k.quit) {
+      EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos);
+    }
+    EXPECT_NE(log_body().find(k.log_line), std::string::npos) << log_body();
+  }
+}
+
+// A shown replay stops at the request as Escape stops it.
+TEST_F(PlayLoopClosing, AShownReplayStopsAtTheRequest) {
+  play_live([](script &s) { return bot_then_idle(s, 3000); });
+  replay_ptr shown(load_replay(replays_dir + "last_game.skr"));
+  ASSERT_NE(shown, nullptr);
+  current_ = std::move(shown);
+  const int32_t played = prof_->games_played, quit = prof_->games_quit;
+  play_session s(play_mode::viewing);
+  script sc;
+  sc.session = &s;
+  sc.next = [](script &sc_) {
+    if (sc_.session->ticks == 200) request_close();
+    return look{};
+  };
+  install_frame_driver({script_sample, script_yield, script_present, &sc});
+  game_setup_inputs in;
+  in.current_replay = &current_;
+  in.prof = prof_.get();
+  in.game_controls = &controls_;
+  ASSERT_TRUE(new_game(s, in));
+  play_outcome out;
+  EXPECT_EQ(play_game(s, context(current_.get()), &out), 0);
+  restore_frame_driver();
+  EXPECT_TRUE(out.quit);
+  EXPECT_EQ(s.ticks, 201);
+  EXPECT_EQ(prof_->games_played, played);
+  EXPECT_EQ(prof_->games_quit, quit);
+  EXPECT_NE(log_body().find("  quit from replay (close request)\n"), std::string::npos);
 }
 
 }  // namespace

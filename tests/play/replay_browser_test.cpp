@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/close_request.h"
 #include "base/config.h"
 #include "base/controls.h"
 #include "base/display.h"
@@ -263,8 +264,10 @@ TEST_F(Browser, AMissingFolderListsNothingAndOnlyEscapeAndF1Act) {
 
 // The whole visit through the frame driver, as the main menu runs it: typed keys from a script,
 // the pictures counted instead of shown.
+constexpr int CLOSE = -1;  // in a script: the window's close button at this tick
+
 struct key_script {
-  std::vector<int> keys;  // one typed key per tick (0: none); Escape after the end
+  std::vector<int> keys;  // one typed key per tick (0: none, CLOSE); Escape after the end
   std::size_t next = 0;
   int shown = 0;
 };
@@ -275,8 +278,12 @@ frame_driver scripted(key_script &k) {
   d.sample = [](void *user, controls &c, int, tick_keys &keys) {
     auto &script = *static_cast<key_script *>(user);
     c.input_flags = 0;
-    const int typed = script.next < script.keys.size() ? script.keys[script.next] : KEY_ESC << 8;
+    int typed = script.next < script.keys.size() ? script.keys[script.next] : KEY_ESC << 8;
     script.next++;
+    if (typed == CLOSE) {
+      request_close();
+      typed = 0;
+    }
     if (typed) keys.typed[keys.typed_count++] = typed;
   };
   d.yield = [](void *) { tick_callback(); };
@@ -330,6 +337,18 @@ TEST_F(BrowserVisit, EscapeSlidesOutAndAnOpenedFolderStaysTheReplaysFolder) {
   EXPECT_GT(k.shown, int(k.keys.size()) + 10) << "the slide-out is shown";
   EXPECT_EQ(folder_, (fs::current_path() / "replays/sub").string() + "/");
   EXPECT_EQ(column_, SORT_COMBO);
+}
+
+// The close button while a replay is selected (and loaded for its info box): nothing comes back
+// to be watched, no slide-out is shown, and the sort order chosen is kept.
+TEST_F(BrowserVisit, ACloseRequestReturnsNothingAtOnce) {
+  key_script k;
+  k.keys = {0, KEY_S << 8, KEY_DOWN << 8, KEY_DOWN << 8, 0, CLOSE};
+  EXPECT_EQ(visit(k), nullptr);
+  withdraw_close_request();
+  EXPECT_EQ(k.next, k.keys.size()) << "no look after the request";
+  EXPECT_LE(k.shown, int(k.keys.size())) << "no slide-out";
+  EXPECT_EQ(column_, SORT_SCORE);
 }
 
 // The info box, read back in the colours the browser writes its lines in.

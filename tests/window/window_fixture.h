@@ -28,6 +28,8 @@ class GameWindow {
   int wait_exit(int timeout_seconds = 20);
   // False once wait_exit has seen the game end, whichever way it ended.
   bool running() const { return pid_ > 0; }
+  // The game's process, for a signal; -1 once it has ended.
+  pid_t pid() const { return pid_; }
 
   std::string window_id;
 
