@@ -105,7 +105,7 @@ stop_xvfb() {
   for pid in $xvfb_pids; do kill "$pid" 2>/dev/null || true; done
 }
 window_tests() {
-  spec=$(pwd)/build/window-displays.json
+  displays_file=$(pwd)/build/window-displays.json
   displays=""
   number=${SKYHOP_TEST_DISPLAY:-77}
   while [ "$(echo $displays | wc -w)" -lt "$WINDOW_DISPLAYS" ]; do
@@ -126,9 +126,9 @@ window_tests() {
     done
     entries="$entries${entries:+,}{\"id\": \"$number\", \"slots\": 1}"
   done
-  echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [$entries]}]}" >"$spec"
+  echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [$entries]}]}" >"$displays_file"
   echo "== window tests on displays$(echo "$displays" | sed 's/ / :/g')"
-  cd build && SKYHOP_HEADLESS=1 ctest -L window -j "$WINDOW_DISPLAYS" --resource-spec-file "$spec" --output-on-failure --no-tests=error
+  cd build && SKYHOP_HEADLESS=1 ctest -L window -j "$WINDOW_DISPLAYS" --resource-spec-file "$displays_file" --output-on-failure --no-tests=error
 }
 
 trap print_times EXIT

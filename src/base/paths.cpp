@@ -116,7 +116,7 @@ game_folders choose_game_folders(const folder_sources &src, bool create) {
     return f;
   }
   if (take(f.game, player_place::game_folder)) return f;
-  // The base directory specification ignores a relative XDG_DATA_HOME.
+  // A relative XDG_DATA_HOME is not a data home: the desktop rules say to ignore it.
   std::string data_home = src.xdg_data_home;
   if (data_home.empty() || data_home[0] != '/') data_home = src.home.empty() ? "" : with_slash(src.home) + ".local/share";
   if (data_home.empty()) return f;
