@@ -26,9 +26,11 @@
 #include "media/data_index.h"
 #include "media/sound.h"
 #include "play/after_game.h"
+#include "play/daily.h"
 #include "play/replay_core/check_command.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
+#include "play/ghost.h"
 #include "play/play_loop.h"
 #include "play/replay_browser.h"
 #include "play/replay_save.h"
@@ -93,9 +95,27 @@ bool is_options_menu(const menu_item *m) {
   return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data();
 }
 
+// The ghost option as its file holds it.
+bool ghost_option_kept = true;
+
+bool ghost_shown() { return shell.menus->values.ghost.index == 0; }
+
+void load_ghost_option() {
+  ghost_option_kept = read_ghost_option(GHOST_OPTION_FILE);
+  shell.menus->values.ghost.index = ghost_option_kept ? 0 : 1;
+}
+
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
 void options_left(const menu_item *left, menu_session &s) {
-  if (!current_profile || !is_options_menu(left)) return;
+  if (!is_options_menu(left)) return;
+  // The ghost option belongs to the folder, not to the profile, and lives outside skyhop.cfg.
+  if (ghost_shown() != ghost_option_kept) {
+    if (write_ghost_option(GHOST_OPTION_FILE, ghost_shown()))
+      ghost_option_kept = ghost_shown();
+    else
+      log_msg("Failed to save %s", GHOST_OPTION_FILE);
+  }
+  if (!current_profile) return;
   store_options_into_profile(*current_profile);
   if (profile_snapshot(*current_profile, shell.game_controls) == kept_options) return;
   log_msg("Saving profile '%s'", current_profile->name);
@@ -129,8 +149,9 @@ play_context game_context() {
   return ctx;
 }
 
-game_setup_inputs setup_inputs(bool custom) {
+game_setup_inputs setup_inputs(bool custom, int32_t chosen_seed = -1) {
   game_setup_inputs in;
+  in.chosen_seed = chosen_seed;
   in.current_replay = &shell.current_replay;
   in.custom_game = custom;
   in.prof = current_profile.get();
@@ -205,23 +226,46 @@ int check_named_replays() {
   return code;
 }
 
-// New games while the after-game menu asks to play again.
-void playing(bool custom) {
+enum class game_kind { classic, custom, daily };
+
+// A daily climb's ghost: the day's best replay in the folder, when there is one and the option
+// shows it. The choice is made anew before every climb, as the last one may have set a new best.
+std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
+  log_msg("  looking for the day's ghost in %s (seed %d)", d.folder.c_str(), int(d.seed));
+  daily_choice c = choose_daily_ghost(d.folder, d.seed);
+  d.had_ghost = c.ghost != nullptr;
+  d.ghost_score = c.score;
+  d.ghost_name = c.ghost ? std::string(c.ghost->name, strnlen(c.ghost->name, sizeof c.ghost->name)) : "";
+  if (!c.ghost || !ghost_shown()) return nullptr;
+  return start_ghost(std::move(c.ghost));
+}
+
+// New games while the after-game menu asks to play again; "Od nowa" after a daily climb climbs
+// the same day's shaft again, even past midnight.
+void playing(game_kind kind) {
   fade_out_screen(FADE_STEP);
   menu_music_stop();
+  const bool custom = kind == game_kind::custom;
+  std::unique_ptr<daily_climb> daily;
+  if (kind == game_kind::daily)
+    daily = std::make_unique<daily_climb>(
+        start_daily_climb(int64_t(std::time(nullptr)), replays_dir, current_profile->name));
   int again = 0;
   do {
     if (close_requested()) break;
     shell.current_replay.reset();
     shell.replay_name.clear();
+    std::unique_ptr<ghost> rival = daily ? daily_ghost(*daily) : nullptr;
     play_session s(play_mode::live);
-    if (!new_game(s, setup_inputs(custom))) {
+    if (!new_game(s, setup_inputs(custom, daily ? daily->seed : -1))) {
       release_game_character(shell.game_character);
       fade_out_screen(FADE_STEP);
       break;
     }
     play_context ctx = game_context();
     ctx.custom_game = custom;
+    ctx.daily = daily.get();
+    ctx.race_ghost = rival.get();
     again = play_game(s, ctx);
     log_msg(" freeing custom data");
     release_game_character(shell.game_character);
@@ -328,8 +372,11 @@ void main_menu_loop() {
     switch (code) {
       case CMD_PLAY_CLASSIC:
       case CMD_PLAY_CUSTOM:
-        log_msg(" new game selected");
-        playing(code == CMD_PLAY_CUSTOM);
+      case CMD_PLAY_DAILY:
+        log_msg(code == CMD_PLAY_DAILY ? " daily climb selected" : " new game selected");
+        playing(code == CMD_PLAY_CUSTOM  ? game_kind::custom
+                : code == CMD_PLAY_DAILY ? game_kind::daily
+                                         : game_kind::classic);
         shell.style.last_index = 0;
         fade_next = true;
         break;
@@ -385,6 +432,7 @@ int run_game(int argc, char **argv) {
   follow_volume_settings();
 
   if (check_mode) return check_named_replays();
+  load_ghost_option();
   prepare_main_menu();
   if (shell.current_replay) watch_current_replay();
 

@@ -53,6 +53,7 @@ bool new_game_rules(game_state &g, const new_game_setup &setup, const new_game_h
     g.settings.rejump = setup.rejump;
     game_srand(g.rng, setup.now_seconds);
     g.seed = game_rand(g.rng);
+    if (setup.chosen_seed >= 0) g.seed = setup.chosen_seed % (GAME_RAND_MAX + 1);
   }
   if (hooks.replay_setup && !hooks.replay_setup(hooks.user, g)) return false;
   if (hooks.reset_best_markers) hooks.reset_best_markers(hooks.user);

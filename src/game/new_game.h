@@ -21,6 +21,9 @@ struct new_game_setup {
   game_settings custom_settings{};
   int32_t rejump = 1;
   uint32_t now_seconds = 0;
+  // A new game on a seed chosen beforehand (the daily climb's); taken modulo 32768 so it stays
+  // one the clock could have given. Negative: the seed is drawn from now_seconds.
+  int32_t chosen_seed = -1;
 };
 
 struct new_game_hooks {

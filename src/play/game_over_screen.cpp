@@ -18,6 +18,7 @@
 #include "media/data_index.h"
 #include "media/png.h"
 #include "media/sound.h"
+#include "play/daily.h"
 #include "play/play_screen.h"
 #include "play/replay_save.h"
 #include "profile/game_outcome.h"
@@ -171,6 +172,8 @@ void draw_panel_screen(const panel_screen &p, BITMAP *b) {
   FONT *big = static_cast<FONT *>(data[FONT_BIG].dat);
   const int y = p.sliding ? int(p.slide_y) : p.panel_y;
   draw_game_over_panel(b, data, p.panel, y, p.results, p.live_standard);
+  if (!p.extra_line.empty() && p.panel)
+    textout_centre_ex(b, big, p.extra_line.c_str(), 320, y + p.panel->h + 3 + 30 * 3, -1, -1);
   if (p.sliding) {
     if (p.initials) textout_centre_ex(b, big, "Enter your initials", 320, 2 * y + 80, -1, -1);
   } else {
@@ -247,7 +250,10 @@ panel_screen start_panel(play_session &s, const play_context &ctx, const game_ov
   p.results.guest_profile = guest;
 
   p.band.recording = f.recording;
-  p.band.custom_game = f.custom_game;
+  // A daily climb is left out of the tables as a custom game is, but its rules are the classic
+  // ones: the band does not call it custom.
+  p.band.custom_game = f.custom_game && !ctx.daily;
+  if (ctx.daily && f.recording) p.extra_line = daily_panel_line(*ctx.daily, p.results.values[0]);
   p.band.guest = guest;
   p.band.places_total = total;
   p.band.record_flags = new_record_flags;
@@ -318,6 +324,12 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
     const game_records records =
         record_finished_game(f, *ctx.prof, *ctx.game_controls, ctx.replays_dir, temp_replay_checksum);
     if (records.last_game_failed && ctx.notify) ctx.notify("Failed to save replay.", "(last_game.skr)");
+  }
+  if (ctx.daily && f.recording && !f.quit && f.rec) {
+    if (!keep_daily_replay(*ctx.daily, *f.rec, f.replay_index + 2) && ctx.notify)
+      ctx.notify("Failed to save replay.", ctx.daily->own_file.c_str());
+    log_msg("  daily climb: %d, the day's best %d%s", int(f.rec->score), int(ctx.daily->day_best),
+            ctx.daily->kept ? ", kept" : "");
   }
 
   game_music none_playing;

@@ -52,6 +52,7 @@ struct panel_screen {
   BITMAP *rank_image = nullptr;  // the new rank's picture
   game_over_results results;
   band_choice_input band;        // what chooses the band's text once the panel stops
+  std::string extra_line;        // a daily climb's line under the results; empty: none
   bool live_standard = false;
   bool initials = false;
   bool rank_up = false;

@@ -76,6 +76,7 @@ bool new_game(play_session &s, const game_setup_inputs &in) {
     setup.custom_settings.gravity = current_config.gravity;
     setup.rejump = current_config.rejump;
     setup.now_seconds = uint32_t(in.now_seconds);
+    setup.chosen_seed = in.chosen_seed;
   }
   s.game->options.stars = current_config.stars;
   new_game_hooks hooks;

@@ -20,6 +20,7 @@ struct game_setup_inputs {
   controls *game_controls = nullptr;     // the joystick flag is set when a joystick is present
   character *chr = nullptr;              // the game's character record, loaded here
   int64_t now_seconds = 0;               // the clock the new game's seed is drawn from
+  int32_t chosen_seed = -1;              // a new game on this seed (the daily climb); -1: none
 };
 
 // False when the replay record cannot be made or the character's definition does not load; the

@@ -20,12 +20,15 @@
 #include "media/game_sound.h"
 #include "media/png.h"
 #include "media/sound.h"
+#include "play/daily.h"
 #include "play/game_records.h"
+#include "play/ghost.h"
 #include "play/game_over_screen.h"
 #include "play/pause_screen.h"
 #include "play/play_screen.h"
 #include "play/replay_save.h"
 #include "play/viewer.h"
+#include "profile/game_outcome.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
 
@@ -50,6 +53,8 @@ struct play_loop {
   controls viewer_controls{};
   viewer_state viewer;
   play_screen_sources sources;
+  ghost_look look;
+  bitmap_owner ghost_scratch;
 
   play_loop(play_session &session, const play_context &c) : s(session), ctx(c) {}
 
@@ -198,7 +203,20 @@ struct play_loop {
     viewer = viewer_state{};
     sound_state.fast_forward = sound_state.skip_ahead = 0;
     s.pace = &sim_counter;
-    s.events.counters = ctx.prof;
+    // A daily climb counts as a custom-rules game: its jumps, not its combo ratings.
+    s.events.counters = ctx.daily ? nullptr : ctx.prof;
+    if (ctx.race_ghost && ctx.chr && ctx.data) {
+      look.frames = ctx.chr->frames;
+      look.font = static_cast<FONT *>(ctx.data[FONT_SMALL].dat);
+      const int size = ghost_scratch_size(look.frames);
+      if (size > 0) ghost_scratch.reset(create_bitmap(size, size));
+      look.scratch = ghost_scratch.get();
+      sources.overlay_user = this;
+      sources.overlay = [](void *user, BITMAP *b) {
+        auto &l = *static_cast<play_loop *>(user);
+        draw_ghost(b, *l.ctx.race_ghost, l.game(), l.look);
+      };
+    }
     s.events.sound_user = this;
     s.events.music_position = [](void *user) -> int32_t {
       return reference_position(static_cast<play_loop *>(user)->music);
@@ -245,6 +263,9 @@ struct play_loop {
     controls &sampled = showing() ? viewer_controls : *ctx.game_controls;
     const tick_keys keys = sample_input(sampled);
     const play_step st = s.step(live() ? sampled.input_flags : 0);
+    if (ctx.race_ghost) ghost_step(*ctx.race_ghost);
+    if (ctx.daily && ctx.prof)
+      for (int32_t i = 0; i < game().events.jumps; i++) profile_count_jump(*ctx.prof);
     if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
     if (st.died) end_time = seconds_now(ctx);
     if (live() && st.over) go_on = false;
@@ -298,7 +319,7 @@ int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
   f.rec = live ? rec : nullptr;
   f.replay_index = s.driver.index;
   f.recording = live;
-  f.custom_game = s.game->custom_game != 0;
+  f.custom_game = s.game->custom_game != 0 || ctx.daily != nullptr;
   f.quit = loop.quit;
   f.start_time = loop.start_time;
   f.end_time = loop.end_time;

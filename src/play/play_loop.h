@@ -23,6 +23,8 @@
 struct BITMAP;
 struct DATAFILE;
 struct character;
+struct daily_climb;
+struct ghost;
 struct profile;
 
 // What a game is played with, handed in by the shell.
@@ -36,6 +38,10 @@ struct play_context {
   std::string replay_name;            // a shown replay's file name, for its panel
   int32_t stars = 0;                  // the stars setting
   bool custom_game = false;           // the rules differ from the standard ones
+  // A daily climb: counted as a custom-rules game, kept in the day's folder, one more panel line.
+  daily_climb *daily = nullptr;
+  // The ghost raced in a daily climb, stepped once per live tick and drawn in the shaft.
+  ghost *race_ghost = nullptr;
 
   // The after-game menu of a live game: non-zero to play again. Empty: back to the menu.
   std::function<int()> after_game_menu;

@@ -352,6 +352,7 @@ void draw_play_screen(BITMAP *bmp, const game_state &game, const play_view &view
   }
   draw_floors(bmp, game, src);
   draw_particles(bmp, game, src);
+  if (src.overlay) src.overlay(src.overlay_user, bmp);
   draw_character(bmp, game, view, src);
   draw_walls(bmp, game, src);
   draw_combo_meter(bmp, game, src);

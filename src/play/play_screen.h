@@ -25,6 +25,10 @@ struct play_screen_sources {
   std::string_view replay_comment;
   int32_t replay_entry_count = 0;
   int32_t replay_index = 0;
+  // Drawn under the character, the walls and the meters (a daily climb's ghost); it must
+  // change nothing but the picture.
+  void (*overlay)(void *user, BITMAP *bitmap) = nullptr;
+  void *overlay_user = nullptr;
 };
 
 // Start of a viewed replay, after the session's start: the name line back to its start, with

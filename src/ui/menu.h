@@ -51,6 +51,7 @@ enum command_code : int32_t {
   CMD_VIEW_PROFILE = 131,
   CMD_CHANGE_PROFILE = 132,
   CMD_PLAY_CUSTOM = 133,
+  CMD_PLAY_DAILY = 134,
 };
 
 // Value records an item points at; the kind follows from the item's flags.

@@ -39,6 +39,7 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
   v.floor_size = choice_of(1, FLOOR_SIZE_NAMES);
   v.gravity = choice_of(1, GRAVITY_NAMES);
   v.stars = {0, 3, {"Lots", "Some", "Brak"}};
+  v.ghost = {0, 2, {"TAK", "NIE"}};
   v.sound = {0, 0, 250, 25};
   v.music = {0, 0, 250, 25};
   v.start_floor = {0, 0};
@@ -53,6 +54,7 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
             item("Wyjdz", CMD_EXIT)};
   t.play = {item("Klasyczna Gra", CMD_PLAY_CLASSIC),
             item("Wlasna Gra", CMD_SUBMENU, 0, 0, 0, t.custom_game.data()),
+            item("Wyzwanie Dnia", CMD_PLAY_DAILY),
             item("Wstecz", CMD_BACK)};
   // Left raises the index and right lowers it in every list.
   t.custom_game = {item("Rozpocznij Gre", CMD_PLAY_CUSTOM),
@@ -71,6 +73,7 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
       item("Poziom Startowy", 0, CMD_START_FLOOR_DOWN, CMD_START_FLOOR_UP, MENU_START_FLOOR, &v.start_floor),
       item("Gwiazki", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.stars),
       item("Pelny ekran", CMD_TOGGLE, CMD_TOGGLE, CMD_TOGGLE, MENU_TOGGLE, &cfg.fullscreen),
+      item("Duch", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.ghost),
       item("Wstecz", CMD_BACK)};
   t.sound = {item("Dzwiek", 0, CMD_SLIDER_DOWN, CMD_SLIDER_UP, MENU_SLIDER, &v.sound),
              item("Muzyka\\", 0, CMD_SLIDER_DOWN, CMD_SLIDER_UP, MENU_SLIDER, &v.music),

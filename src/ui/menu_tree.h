@@ -17,6 +17,7 @@ struct option_values {
   menu_choice floor_size;   // "Poziomy"
   menu_choice gravity;      // "Grawitacja"
   menu_choice stars;        // "Gwiazki"
+  menu_choice ghost;        // "Duch": 0 shown, 1 hidden (kept in its own file, not the settings)
   menu_slider sound;        // "Dzwiek"
   menu_slider music;        // "Muzyka\"
   menu_start_floor start_floor;
@@ -25,11 +26,11 @@ struct option_values {
 
 struct menu_tree {
   std::array<menu_item, 7> main;
-  std::array<menu_item, 3> play;
+  std::array<menu_item, 4> play;
   std::array<menu_item, 5> custom_game;
   std::array<menu_item, 3> profile;
   std::array<menu_item, 4> options;
-  std::array<menu_item, 5> graphics;
+  std::array<menu_item, 6> graphics;
   std::array<menu_item, 3> sound;
   std::array<menu_item, 6> controls_menu;
   std::array<menu_item, 5> after_game;

@@ -1,0 +1,253 @@
+#include "play/daily.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/log.h"
+#include "base/safe_file.h"
+#include "game/rules.h"
+#include "play/replay_core/check.h"
+#include "play/replay_core/check_run.h"
+#include "play/replay_core/replay_game.h"
+
+namespace {
+
+constexpr int64_t SECONDS_PER_DAY = 86400;
+
+// Floor division: a moment before 1970 belongs to the day that began before it.
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+bool ends_with(const std::string &s, const char *tail) {
+  const std::size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The file's bytes, at most limit + 1 of them (one more tells a file that is too large). The
+// file is opened without following a link and without waiting on a pipe, and must be a regular
+// file once open, so a file swapped for something else after the folder was listed is refused too.
+bool read_capped(const std::string &path, std::size_t limit, std::vector<uint8_t> &out, std::string &why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    why = errno == ELOOP ? "a link, not a file" : "cannot be opened";
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "not a plain file";
+    return false;
+  }
+  if (st.st_size < 0 || uint64_t(st.st_size) > limit) {
+    ::close(fd);
+    why = "too large for a replay";
+    return false;
+  }
+  out.resize(std::size_t(st.st_size) + 1);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  if (got > limit) {
+    why = "too large for a replay";
+    return false;
+  }
+  return true;
+}
+
+struct candidate {
+  std::string file;
+  std::vector<uint8_t> bytes;
+  int32_t score = 0;
+};
+
+std::string text_of(const char *field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+int64_t utc_day_number(int64_t unix_seconds) { return floor_div(unix_seconds, SECONDS_PER_DAY); }
+
+int32_t daily_seed(int64_t unix_seconds) {
+  const int64_t day = utc_day_number(unix_seconds);
+  return int32_t(((day % DAILY_SEED_PERIOD) + DAILY_SEED_PERIOD) % DAILY_SEED_PERIOD);
+}
+
+std::string utc_day_text(int64_t unix_seconds) {
+  // Days to the civil date (proleptic Gregorian), counted in 400-year eras from 0000-03-01.
+  const int64_t z = utc_day_number(unix_seconds) + 719468;
+  const int64_t era = floor_div(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(y), static_cast<long long>(m),
+                static_cast<long long>(d));
+  return text;
+}
+
+std::string daily_file_name(const char *profile_name, int64_t unix_seconds) {
+  const std::string head = "daily_" + utc_day_text(unix_seconds) + "_";
+  constexpr std::size_t ROOM = 31;
+  const std::size_t tail = std::strlen(".skr");
+  const std::size_t name_room = ROOM > head.size() + tail ? ROOM - head.size() - tail : 0;
+  const std::size_t n = profile_name ? strnlen(profile_name, name_room) : 0;
+  return head + std::string(profile_name ? profile_name : "", n) + ".skr";
+}
+
+replay_ptr read_daily_file(const std::string &path, std::string &why) {
+  std::vector<uint8_t> bytes;
+  if (!read_capped(path, DAILY_FILE_LIMIT, bytes, why)) return nullptr;
+  replay_ptr r{replay_from_bytes(bytes.data(), bytes.size())};
+  if (!r) why = "damaged or not a replay";
+  return r;
+}
+
+daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
+  daily_choice out;
+  std::vector<std::string> names;
+  if (DIR *dir = ::opendir(folder.c_str())) {
+    while (const dirent *e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+
+  std::vector<candidate> candidates;
+  for (std::size_t i = 0; i < names.size(); i++) {
+    const std::string &name = names[i];
+    auto pass = [&](const std::string &why) { out.passed_over.push_back({name, why}); };
+    if (i >= DAILY_FOLDER_LIMIT) {
+      pass("too many files in the folder");
+      continue;
+    }
+    if (!ends_with(name, ".skr")) {
+      pass("not a replay file name");
+      continue;
+    }
+    candidate c;
+    c.file = name;
+    std::string why;
+    if (!read_capped(folder + name, DAILY_FILE_LIMIT, c.bytes, why)) {
+      pass(why);
+      continue;
+    }
+    replay_ptr r{replay_from_bytes(c.bytes.data(), c.bytes.size())};
+    if (!r) {
+      pass("damaged or not a replay");
+      continue;
+    }
+    if (r->seed != seed) {
+      char text[80];
+      std::snprintf(text, sizeof text, "seed %d, not the day's %d", int(r->seed), int(seed));
+      pass(text);
+      continue;
+    }
+    if (!is_classic(replay_game_settings(*r))) {
+      pass("not the classic rules");
+      continue;
+    }
+    c.score = r->score;
+    candidates.push_back(std::move(c));
+  }
+
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const candidate &a, const candidate &b) { return a.score > b.score; });
+  for (candidate &c : candidates) {
+    if (out.ghost) {
+      char text[96];
+      std::snprintf(text, sizeof text, "claims %d, below the ghost's %d", int(c.score), int(out.score));
+      out.passed_over.push_back({c.file, text});
+      continue;
+    }
+    replay_ptr checked{replay_from_bytes(c.bytes.data(), c.bytes.size())};
+    check_record record;
+    play_replay_check(*checked, record);
+    out.verified++;
+    if (record.unfinished || count_mismatches(claimed_results(*checked), record.actual) != 0) {
+      out.passed_over.push_back({c.file, "does not match its claimed results"});
+      continue;
+    }
+    // Playing used up the checked record's repeats: the ghost gets a fresh one.
+    out.ghost.reset(replay_from_bytes(c.bytes.data(), c.bytes.size()));
+    out.file = c.file;
+    out.score = c.score;
+  }
+  std::sort(out.passed_over.begin(), out.passed_over.end(),
+            [](const passed_over_file &a, const passed_over_file &b) { return a.file < b.file; });
+  for (const passed_over_file &p : out.passed_over)
+    log_msg("   daily: %s passed over: %s", p.file.c_str(), p.reason.c_str());
+  if (out.ghost)
+    log_msg("   daily: ghost %s (%s, %d)", out.file.c_str(), text_of(out.ghost->name, REPLAY_NAME_SIZE).c_str(),
+            int(out.score));
+  else
+    log_msg("   daily: no ghost");
+  return out;
+}
+
+daily_climb start_daily_climb(int64_t unix_seconds, const std::string &replays_dir, const char *profile_name) {
+  daily_climb d;
+  d.day_seconds = unix_seconds;
+  d.seed = daily_seed(unix_seconds);
+  d.folder = replays_dir + DAILY_FOLDER;
+  d.own_file = daily_file_name(profile_name, unix_seconds);
+  return d;
+}
+
+bool keep_daily_replay(daily_climb &d, replay &rec, int32_t saved_entries) {
+  int32_t own_best = -1;
+  std::string why;
+  if (replay_ptr old = read_daily_file(d.folder + d.own_file, why); old && old->seed == d.seed)
+    own_best = old->score;
+  d.kept = false;
+  d.day_best = std::max(rec.score, std::max(own_best, d.had_ghost ? d.ghost_score : 0));
+  if (rec.score <= own_best) return true;
+  std::error_code ignored;
+  std::filesystem::create_directories(d.folder, ignored);
+  if (save_replay(d.folder, d.own_file, rec, saved_entries, true) != 0) return false;
+  d.kept = true;
+  return true;
+}
+
+std::string daily_panel_line(const daily_climb &d, int32_t score) {
+  char text[128];
+  if (!d.had_ghost)
+    std::snprintf(text, sizeof text, "Rekord dnia: %d", int(d.day_best));
+  else if (score > d.ghost_score)
+    std::snprintf(text, sizeof text, "Rekord dnia: %d - duch pokonany!", int(d.day_best));
+  else
+    std::snprintf(text, sizeof text, "Rekord dnia: %d - duch wygral", int(d.day_best));
+  return text;
+}
+
+bool read_ghost_option(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!read_capped(path, 64, bytes, why)) return true;
+  std::string text(bytes.begin(), bytes.end());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text != "ghost=0";
+}
+
+bool write_ghost_option(const std::string &path, bool shown) {
+  const char *text = shown ? "ghost=1\n" : "ghost=0\n";
+  return replace_file(path.c_str(), text, std::strlen(text));
+}
