@@ -61,8 +61,12 @@ std::unique_ptr<ghost> start_ghost(replay_ptr rec) {
 
 void ghost_step(ghost &g) {
   if (g.gone) return;
+  // The tick that takes the fall past the limit is still shown, as a live game shows it.
+  if (g.session->game->player.death_timer > GHOST_FALL_LIMIT) {
+    g.gone = true;
+    return;
+  }
   g.session->step(0);
-  if (g.session->game->player.death_timer > GHOST_FALL_LIMIT) g.gone = true;
 }
 
 ghost_place ghost_place_for(const ghost &g, const game_state &live, int character_height) {

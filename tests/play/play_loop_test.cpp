@@ -19,6 +19,8 @@
 #include "base/log.h"
 #include "base/timing.h"
 #include "game/bot.h"
+#include "play/daily.h"
+#include "play/ghost.h"
 #include "play/replay_core/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
@@ -137,6 +139,7 @@ class PlayLoop : public InWorkDir {
     in.prof = prof_.get();
     in.game_controls = &controls_;
     in.now_seconds = 1700000123;
+    in.chosen_seed = chosen_seed_;
     EXPECT_TRUE(new_game(s, in));
     play_outcome out;
     play_game(s, context(current_.get()), &out);
@@ -161,6 +164,7 @@ class PlayLoop : public InWorkDir {
   replay_ptr current_;
   int after_game_calls_ = 0;
   std::function<void(play_context &)> adjust_;  // what a test hands the loop besides the above
+  int32_t chosen_seed_ = -1;                      // a daily climb's seed
 };
 
 // The bot climbs for a while, then stands still until the shaft takes it.
@@ -553,3 +557,72 @@ TEST(GameOverTick, TheImpactComesByTheFloorOrAt250) {
 }
 
 }  // namespace
+
+// Every row of every table as stored.
+std::vector<uint8_t> hiscore_tables_bytes(const hiscore_table_set &tables) {
+  std::vector<uint8_t> out;
+  for (const hiscore_table_ptr &t : tables)
+    for (const hiscore_entry &row : t->rows) {
+      uint8_t bytes[HISCORE_ROW_BYTES];
+      hiscore_encode_row(row, bytes);
+      out.insert(out.end(), bytes, bytes + HISCORE_ROW_BYTES);
+    }
+  return out;
+}
+
+// Two daily climbs of one day in a fresh folder: the first without a ghost, the second raced
+// against the first. Both are kept out of the tables and the best replays and count as
+// custom-rules games; the day's file is the better climb, and every replay checks as "match".
+TEST_F(PlayLoop, TwoDailyClimbsKeepTheDaysBestAndLeaveTheTablesAlone) {
+  daily_climb day = start_daily_climb(calendar, replays_dir, prof_->name);
+  chosen_seed_ = day.seed;
+  const std::vector<uint8_t> tables_before = hiscore_tables_bytes(hiscore_tables);
+  std::unique_ptr<ghost> rival;
+  adjust_ = [&](play_context &ctx) {
+    ctx.daily = &day;
+    ctx.race_ghost = rival.get();
+  };
+
+  daily_choice first_choice = choose_daily_ghost(day.folder, day.seed);
+  EXPECT_EQ(first_choice.ghost, nullptr);
+  play_live([](script &s) { return bot_then_idle(s, 1500); });
+  EXPECT_TRUE(day.kept);
+  const std::string own = day.folder + day.own_file;
+  replay_ptr first{load_replay(own)};
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->seed, day.seed);
+  EXPECT_EQ(day.day_best, first->score);
+  EXPECT_EQ(check_last_game().find("<result>match</result>") != std::string::npos, true) << check_last_game();
+
+  daily_choice second_choice = choose_daily_ghost(day.folder, day.seed);
+  ASSERT_NE(second_choice.ghost, nullptr);
+  day.had_ghost = true;
+  day.ghost_score = second_choice.score;
+  rival = start_ghost(std::move(second_choice.ghost));
+  ASSERT_NE(rival, nullptr);
+  current_.reset();
+  int64_t ticks = 0;
+  play_live([](script &s) { return bot_then_idle(s, 4000); }, &ticks);
+  // One ghost tick per live tick, until it has fallen out.
+  if (rival->gone)
+    EXPECT_LT(rival->session->ticks, ticks);
+  else
+    EXPECT_EQ(rival->session->ticks, ticks);
+  EXPECT_GT(rival->session->ticks, 100);
+  replay_ptr best{load_replay(own)};
+  ASSERT_NE(best, nullptr);
+  EXPECT_GT(best->score, first->score) << "the better climb replaced the day's file";
+  EXPECT_EQ(day.day_best, best->score);
+  EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos) << check_last_game();
+  report_options tiny;
+  tiny.tiny = true;
+  EXPECT_NE(check_replay(*best, tiny).find("<result>match</result>"), std::string::npos);
+
+  EXPECT_EQ(hiscore_tables_bytes(hiscore_tables), tables_before);
+  EXPECT_EQ(prof_->games_played, 0);
+  EXPECT_EQ(prof_->custom_games_played, 2);
+  EXPECT_GT(prof_->total_jumps, 0);
+  for (int32_t n : prof_->combo_ratings) EXPECT_EQ(n, 0) << "combo ratings are a classic game's";
+  for (const auto &e : fs::directory_iterator(replays_dir))
+    EXPECT_TRUE(e.path().filename() == "last_game.skr" || e.path().filename() == "daily") << e.path();
+}

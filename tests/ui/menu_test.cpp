@@ -61,6 +61,7 @@ TEST_F(MenuTree, EveryTableAsTheGameDefinesIt) {
   expect_table("play", tree.play.data(),
                {{"Klasyczna Gra", CMD_PLAY_CLASSIC, 0, 0, 0, nullptr},
                 {"Wlasna Gra", CMD_SUBMENU, 0, 0, 0, tree.custom_game.data()},
+                {"Wyzwanie Dnia", CMD_PLAY_DAILY, 0, 0, 0, nullptr},
                 {"Wstecz", CMD_BACK, 0, 0, 0, nullptr}});
   expect_table("custom", tree.custom_game.data(),
                {{"Rozpocznij Gre", CMD_PLAY_CUSTOM, 0, 0, 0, nullptr},
@@ -82,6 +83,7 @@ TEST_F(MenuTree, EveryTableAsTheGameDefinesIt) {
                 {"Poziom Startowy", 0, CMD_START_FLOOR_DOWN, CMD_START_FLOOR_UP, MENU_START_FLOOR, &v.start_floor},
                 {"Gwiazki", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.stars},
                 {"Pelny ekran", CMD_TOGGLE, CMD_TOGGLE, CMD_TOGGLE, MENU_TOGGLE, &cfg.fullscreen},
+                {"Duch", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.ghost},
                 {"Wstecz", CMD_BACK, 0, 0, 0, nullptr}});
   expect_table("sound", tree.sound.data(),
                {{"Dzwiek", 0, CMD_SLIDER_DOWN, CMD_SLIDER_UP, MENU_SLIDER, &v.sound},
@@ -108,6 +110,7 @@ TEST_F(MenuTree, ValueListsAndSliders) {
       {&tree.values.floor_size, {"dlu.", "zwykla", "krotkie", "b.krotk.", "bb.k"}},
       {&tree.values.gravity, {"Helowa", "zwykla", "NISKA"}},
       {&tree.values.stars, {"Lots", "Some", "Brak"}},
+      {&tree.values.ghost, {"TAK", "NIE"}},
   };
   for (const auto &l : lists) {
     ASSERT_EQ(l.c->count, int(l.texts.size()));
@@ -250,7 +253,7 @@ TEST_F(MenuSession, EscapeWalksToTheLastItemThenChoosesIt) {
 TEST_F(MenuSession, CursorWrapsBothWays) {
   open(tree.play.data());
   press(player_bits(ACT_UP));  // the game controls' joystick moves the cursor too
-  EXPECT_EQ(selected(), 2);
+  EXPECT_EQ(selected(), 3);
   press(menu_bits(ACT_DOWN));
   EXPECT_EQ(selected(), 0);
   EXPECT_EQ(style.last_index, 0);
