@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/timing.h"
 #include "game/new_game.h"
@@ -26,19 +27,32 @@ BITMAP *frame_at(BITMAP *const *frames, int n) {
 
 int marker_colour() { return makecol(170, 220, 255); }
 
-// The edge marker: a small arrow pointing out of the screen and the floors ahead or behind.
-void draw_marker(BITMAP *b, const ghost_place &at, FONT *font) {
-  const int x = std::clamp(at.x, SHAFT_LEFT + 30, SHAFT_RIGHT - 30);
-  const int colour = marker_colour();
-  char text[24];
-  std::snprintf(text, sizeof text, "%+d", int(at.floors));
-  if (at.where == ghost_where::above) {
-    triangle(b, x, 2, x - MARKER_SIZE, 2 + MARKER_SIZE, x + MARKER_SIZE, 2 + MARKER_SIZE, colour);
-    if (font) textout_centre_ex(b, font, text, x, 4 + MARKER_SIZE, colour, -1);
-  } else {
-    triangle(b, x, 477, x - MARKER_SIZE, 477 - MARKER_SIZE, x + MARKER_SIZE, 477 - MARKER_SIZE, colour);
-    if (font) textout_centre_ex(b, font, text, x, 475 - MARKER_SIZE - text_height(font), colour, -1);
-  }
+int shadow_colour() { return makecol(20, 30, 60); }
+
+// Text readable on the pale sky and on the dark walls alike: a dark copy one pixel down-right.
+void shadowed_text(BITMAP *b, FONT *font, const char *text, int x, int y) {
+  textout_centre_ex(b, font, text, x + 1, y + 1, shadow_colour(), -1);
+  textout_centre_ex(b, font, text, x, y, marker_colour(), -1);
+}
+
+// The edge marker: an arrow pointing out of the screen, on a dark tab with the ghost's name
+// and the floors it is ahead (+) or behind (-).
+void draw_marker(BITMAP *b, const ghost_place &at, const std::string &name, FONT *font) {
+  const int x = std::clamp(at.x, SHAFT_LEFT + 50, SHAFT_RIGHT - 50);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %+d", name.c_str(), int(at.floors));
+  const int w = font ? text_length(font, text) / 2 + 4 : MARKER_SIZE;
+  const int h = font ? text_height(font) : 0;
+  const bool top = at.where == ghost_where::above;
+  const int tip = top ? 1 : 478;
+  const int base = top ? tip + MARKER_SIZE : tip - MARKER_SIZE;
+  const int text_y = top ? base + 2 : base - 2 - h;
+  set_trans_blender(0, 0, 0, 150);
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  rectfill(b, x - w, top ? base : text_y - 2, x + w, top ? text_y + h + 2 : base, shadow_colour());
+  solid_mode();
+  triangle(b, x, tip, x - MARKER_SIZE, base, x + MARKER_SIZE, base, marker_colour());
+  if (font) shadowed_text(b, font, text, x, text_y);
 }
 
 }  // namespace
@@ -98,7 +112,7 @@ void draw_ghost(BITMAP *b, const ghost &g, const game_state &live, const ghost_l
   const ghost_place at = ghost_place_for(g, live, first ? first->h : 40);
   if (at.where == ghost_where::gone) return;
   if (at.where != ghost_where::shown) {
-    draw_marker(b, at, look.font);
+    draw_marker(b, at, g.name, look.font);
     return;
   }
   const game_state &own = *g.session->game;
@@ -123,6 +137,6 @@ void draw_ghost(BITMAP *b, const ghost &g, const game_state &live, const ghost_l
   solid_mode();
   if (look.font) {
     const int top = pose.y + dy - text_height(look.font) - 2;
-    textout_centre_ex(b, look.font, g.name.c_str(), at.x, top, marker_colour(), -1);
+    shadowed_text(b, look.font, g.name.c_str(), at.x, top);
   }
 }
