@@ -245,6 +245,9 @@ std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
 void playing(game_kind kind) {
   fade_out_screen(FADE_STEP);
   menu_music_stop();
+  // The after-game menu opens on the row last chosen; "Wyzwanie Dnia" is not the first row of
+  // its menu, and the after-game menu must open on "Od nowa" as after every other game.
+  shell.style.last_index = 0;
   const bool custom = kind == game_kind::custom;
   std::unique_ptr<daily_climb> daily;
   if (kind == game_kind::daily)

@@ -360,6 +360,7 @@ int menu_session_step(menu_session &s, const screen_input &in, screen_next *next
     case CMD_VIEW_PROFILE:
     case CMD_CHANGE_PROFILE:
     case CMD_PLAY_CUSTOM:
+    case CMD_PLAY_DAILY:
       return code;
     default: {
       char text[64];

@@ -300,6 +300,13 @@ TEST_F(MenuSession, SubMenusAndBack) {
   menu_select(tree.main.data(), 0);
   press(menu_bits(ACT_JUMP));  // "Graj"
   EXPECT_EQ(press(menu_bits(ACT_JUMP)), CMD_PLAY_CLASSIC);
+  // Every game of "Graj" is a code the menu hands back, the daily climb's too.
+  open(tree.main.data());
+  press(menu_bits(ACT_JUMP));  // "Graj"
+  press(menu_bits(ACT_DOWN));
+  press(menu_bits(ACT_DOWN));
+  EXPECT_EQ(press(menu_bits(ACT_JUMP)), CMD_PLAY_DAILY);
+  EXPECT_FALSE(s.popup_open);
 }
 
 // The step that goes back from a sub-menu names it (the options menus save the profile then);
