@@ -355,6 +355,8 @@ live_run play_live_daily(const std::vector<uint8_t> &inputs, ghost *g, DATAFILE 
     if (st.over || s.ticks > 100000) break;
   }
   replay_store_results(*rec, *s.game);
+  rec->entry_count = s.driver.index + 2;  // as the game saves it: the stream and its end mark
+  rec->checksum = replay_checksum(*rec);
   out.replay_bytes = replay_to_bytes(*rec);
   return out;
 }
@@ -379,6 +381,31 @@ TEST_F(DailyFolder, TheLiveGameIsTheSameWithAndWithoutAGhost) {
   for (std::size_t i = 0; i < alone.hashes.size(); i++) ASSERT_EQ(raced.hashes[i], alone.hashes[i]) << "tick " << i + 1;
   EXPECT_EQ(raced.replay_bytes, alone.replay_bytes);
   EXPECT_EQ(raced.ghost_ticks, int64_t(raced.hashes.size()));
+
+  // The daily climb's replay is a classic game's: recorded from the same inputs on the same seed
+  // as a classic game, it checks as "match" with the same report.
+  std::size_t tick = 0;
+  recorded_game classic = record_live_game(
+      SEED, classic_settings(1), "Live",
+      [&](const game_state &, uint8_t &flags) {
+        if (tick >= alone.inputs.size()) return false;
+        flags = alone.inputs[tick++];
+        return true;
+      },
+      100000);
+  ASSERT_TRUE(classic.ended);
+  replay_ptr daily{replay_from_bytes(raced.replay_bytes.data(), raced.replay_bytes.size())};
+  ASSERT_NE(daily, nullptr);
+  report_options all;
+  all.jumps = all.combos = all.keys = true;
+  report_options tiny;
+  tiny.tiny = true;
+  replay_ptr again{replay_from_bytes(raced.replay_bytes.data(), raced.replay_bytes.size())};
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(check_replay(*again, tiny), "<skrcheck_results file_status=\"ok\" header=\"SKR140\" date=\"no date\">\n"
+                                        "  <result>match</result>\n</skrcheck_results>\n");
+  const std::string daily_report = check_replay(*daily, all);
+  EXPECT_EQ(daily_report, check_replay(*classic.rec, all));
   unload_datafile(data);
 }
 

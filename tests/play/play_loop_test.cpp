@@ -21,6 +21,7 @@
 #include "game/bot.h"
 #include "play/daily.h"
 #include "play/ghost.h"
+#include "play/replay_list.h"
 #include "play/replay_core/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
@@ -625,4 +626,11 @@ TEST_F(PlayLoop, TwoDailyClimbsKeepTheDaysBestAndLeaveTheTablesAlone) {
   for (int32_t n : prof_->combo_ratings) EXPECT_EQ(n, 0) << "combo ratings are a classic game's";
   for (const auto &e : fs::directory_iterator(replays_dir))
     EXPECT_TRUE(e.path().filename() == "last_game.skr" || e.path().filename() == "daily") << e.path();
+  // The replay list shows the day's folder as a folder to open.
+  browser_list listed;
+  scan_replay_folder(replays_dir, 0, listed);
+  bool daily_folder_listed = false;
+  for (const browser_entry &e : listed)
+    daily_folder_listed |= e.is_folder && !e.is_parent && browser_entry_name(e) == "daily";
+  EXPECT_TRUE(daily_folder_listed);
 }
