@@ -103,6 +103,7 @@ bool ghost_shown() { return shell.menus->values.ghost.index == 0; }
 void load_ghost_option() {
   ghost_option_kept = read_ghost_option(GHOST_OPTION_FILE);
   shell.menus->values.ghost.index = ghost_option_kept ? 0 : 1;
+  log_msg("Ghost of the daily climb (%s): %s", GHOST_OPTION_FILE, ghost_option_kept ? "TAK" : "NIE");
 }
 
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.

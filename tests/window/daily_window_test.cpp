@@ -188,3 +188,56 @@ TEST(DailyWindow, TwoDailyClimbsTheSecondRacesTheFirstsGhost) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Duch: NIE" chosen in "Opcje Grafiki" is kept, on leaving the menu, in its own small file beside
+// skyhop.cfg, and read back at the next start.
+TEST(DailyWindow, TheGhostOptionIsKeptInItsOwnFile) {
+  GameFolder folder;
+  {
+    GameWindow game(folder);
+    ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+    ASSERT_TRUE(wait_until([&] { return count_in_log(folder, "\nMOJE MENU LOOP\n") == 1; }, 60));
+    const std::string shot = folder.file("shot.png");
+    auto dialog_up = [&] {
+      if (!game.screenshot(shot)) return false;
+      const Rgb panel = pixel_at(shot, 300, 230);
+      return panel.r > 200 && panel.g > 200;
+    };
+    ASSERT_TRUE(wait_until(dialog_up, 20));
+    // Escape leaves the first-run dialog on the guest profile.
+    ASSERT_TRUE(wait_until([&] { return !dialog_up(); }, 20, [&] { game.press("Escape"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // "Opcje", "Opcje Grafiki", down to "Duch", left to "NIE", then Escape twice: out of the menu.
+    const std::vector<const char *> keys = {"Down", "Down", "Down", "Down", "Down", "Return", "Return",
+                                            "Down", "Down", "Down", "Down", "Left", "Escape", "Escape"};
+    for (const char *k : keys) {
+      game.press(k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(wait_until([&] { return folder.read("ghost.cfg") == "ghost=0\n"; }, 10))
+        << "ghost.cfg: '" << folder.read("ghost.cfg") << "'\n" << folder.read("log.txt");
+    int exit_code = -1;
+    for (int i = 0; i < 60 && exit_code == -1; i++) {
+      game.press("Escape");
+      exit_code = game.wait_exit(1);
+    }
+    ASSERT_EQ(exit_code, 0) << folder.read("log.txt");
+  }
+  EXPECT_EQ(folder.read("ghost.cfg"), "ghost=0\n");
+  EXPECT_FALSE(folder.exists("ghost.cfg.tmp"));
+
+  GameWindow again(folder);
+  ASSERT_TRUE(again.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+  ASSERT_TRUE(wait_until([&] { return count_in_log(folder, "\nMOJE MENU LOOP\n") == 1; }, 60));
+  EXPECT_EQ(count_in_log(folder, "Ghost of the daily climb (ghost.cfg): NIE\n"), 1) << folder.read("log.txt");
+  int exit_code = -1;
+  for (int i = 0; i < 60 && exit_code == -1; i++) {
+    again.press("Escape");
+    exit_code = again.wait_exit(1);
+  }
+  EXPECT_EQ(exit_code, 0);
+}
+
+}  // namespace
