@@ -67,9 +67,10 @@ bool read_capped(const std::string &path, std::size_t limit, std::vector<uint8_t
   return true;
 }
 
+// A file that passed the cheap tests; its bytes are read again when its turn to be verified
+// comes, so a folder of many large files never sits in memory at once.
 struct candidate {
   std::string file;
-  std::vector<uint8_t> bytes;
   int32_t score = 0;
 };
 
@@ -95,7 +96,7 @@ std::string utc_day_text(int64_t unix_seconds) {
   const int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const int64_t m = mp < 10 ? mp + 3 : mp - 9;
   const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  char text[32];
+  char text[64];  // room for any year the arithmetic can give, so nothing is cut
   std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(y), static_cast<long long>(m),
                 static_cast<long long>(d));
   return text;
@@ -120,39 +121,34 @@ replay_ptr read_daily_file(const std::string &path, std::string &why) {
 
 daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
   daily_choice out;
+  // The first DAILY_FOLDER_LIMIT entries the folder lists are looked at; the rest are only counted.
   std::vector<std::string> names;
+  int64_t unread = 0;
   if (DIR *dir = ::opendir(folder.c_str())) {
     while (const dirent *e = ::readdir(dir)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      names.push_back(name);
+      if (names.size() < DAILY_FOLDER_LIMIT)
+        names.push_back(name);
+      else
+        unread++;
     }
     ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
+  if (unread > 0) log_msg("   daily: %lld more files in the folder passed over unread", static_cast<long long>(unread));
 
   std::vector<candidate> candidates;
-  for (std::size_t i = 0; i < names.size(); i++) {
-    const std::string &name = names[i];
+  for (const std::string &name : names) {
     auto pass = [&](const std::string &why) { out.passed_over.push_back({name, why}); };
-    if (i >= DAILY_FOLDER_LIMIT) {
-      pass("too many files in the folder");
-      continue;
-    }
     if (!ends_with(name, ".skr")) {
       pass("not a replay file name");
       continue;
     }
-    candidate c;
-    c.file = name;
     std::string why;
-    if (!read_capped(folder + name, DAILY_FILE_LIMIT, c.bytes, why)) {
-      pass(why);
-      continue;
-    }
-    replay_ptr r{replay_from_bytes(c.bytes.data(), c.bytes.size())};
+    replay_ptr r = read_daily_file(folder + name, why);
     if (!r) {
-      pass("damaged or not a replay");
+      pass(why);
       continue;
     }
     if (r->seed != seed) {
@@ -165,8 +161,7 @@ daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
       pass("not the classic rules");
       continue;
     }
-    c.score = r->score;
-    candidates.push_back(std::move(c));
+    candidates.push_back({name, r->score});
   }
 
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -174,11 +169,19 @@ daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
   for (candidate &c : candidates) {
     if (out.ghost) {
       char text[96];
-      std::snprintf(text, sizeof text, "claims %d, below the ghost's %d", int(c.score), int(out.score));
+      std::snprintf(text, sizeof text, "claims %d, no more than the ghost's %d", int(c.score), int(out.score));
       out.passed_over.push_back({c.file, text});
       continue;
     }
-    replay_ptr checked{replay_from_bytes(c.bytes.data(), c.bytes.size())};
+    std::vector<uint8_t> bytes;
+    std::string why;
+    replay_ptr checked;
+    if (read_capped(folder + c.file, DAILY_FILE_LIMIT, bytes, why)) checked.reset(replay_from_bytes(bytes.data(), bytes.size()));
+    // Changed since it was first read: judged as it stands now.
+    if (!checked || checked->seed != seed || !is_classic(replay_game_settings(*checked))) {
+      out.passed_over.push_back({c.file, "changed while the folder was read"});
+      continue;
+    }
     check_record record;
     play_replay_check(*checked, record);
     out.verified++;
@@ -187,9 +190,9 @@ daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
       continue;
     }
     // Playing used up the checked record's repeats: the ghost gets a fresh one.
-    out.ghost.reset(replay_from_bytes(c.bytes.data(), c.bytes.size()));
+    out.ghost.reset(replay_from_bytes(bytes.data(), bytes.size()));
     out.file = c.file;
-    out.score = c.score;
+    out.score = checked->score;
   }
   std::sort(out.passed_over.begin(), out.passed_over.end(),
             [](const passed_over_file &a, const passed_over_file &b) { return a.file < b.file; });

@@ -29,7 +29,8 @@ std::string daily_file_name(const char *profile_name, int64_t unix_seconds);
 
 // A daily file larger than any replay the game can write is not read past this.
 inline constexpr std::size_t DAILY_FILE_LIMIT = REPLAY_HEADER_SIZE + REPLAY_ENTRY_SIZE * std::size_t(REPLAY_CAPACITY);
-// At most this many entries of the folder are looked at; the rest are passed over unread.
+// At most this many entries of the folder are looked at (the first the folder lists); the rest
+// are passed over unread, with one log line that counts them.
 inline constexpr std::size_t DAILY_FOLDER_LIMIT = 500;
 
 // A replay read from the folder: a regular file (not a link, not a folder), at most
@@ -45,7 +46,7 @@ struct daily_choice {
   replay_ptr ghost;        // the chosen replay, ready to play from its start; empty: none
   std::string file;        // its name inside the folder
   int32_t score = -1;      // its (verified) score; -1 without a ghost
-  std::vector<passed_over_file> passed_over;  // every other entry of the folder, in name order
+  std::vector<passed_over_file> passed_over;  // every other entry looked at, in name order
   int32_t verified = 0;    // replays re-simulated to choose
 };
 

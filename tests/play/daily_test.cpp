@@ -182,7 +182,7 @@ TEST_F(DailyFolder, TheHighestMatchingScoreWinsAndLowerOnesAreNotReplayed) {
   EXPECT_EQ(c.verified, 1);
   ASSERT_EQ(c.passed_over.size(), 1u);
   EXPECT_EQ(c.passed_over[0].file, "a_low.skr");
-  EXPECT_NE(c.passed_over[0].reason.find("below the ghost"), std::string::npos);
+  EXPECT_NE(c.passed_over[0].reason.find("no more than the ghost"), std::string::npos);
 
   // The chosen replay is ready to play from its start: a check of it matches.
   check_record record;
