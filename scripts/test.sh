@@ -63,8 +63,11 @@ include_graph() {
   python3 tools/include_graph.py
 }
 # Only what the tests of the sanitizer tree run: the unit tests and the programs they start.
+# Unoptimised, which the sanitizers' instrumentation compiles fastest; line tables are all a
+# sanitizer's report needs to name the file and line.
 asan_build() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYHOP_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
   cmake --build build-asan -j "$JOBS" --target unit_tests
 }
 asan_run() {

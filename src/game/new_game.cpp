@@ -1,5 +1,7 @@
 #include "game/new_game.h"
 
+#include <memory>
+
 #include "game/rules.h"
 
 namespace {
@@ -13,7 +15,10 @@ void reset_game_state(game_state &g) {
   const game_random rng = g.rng;
   const game_options options = g.options;
   const tick_hooks hooks = g.hooks;
-  g = game_state{};
+  // Cleared where it stands: assigning a fresh state would first build all of it (a dozen
+  // kilobytes) on the stack, which a check process pays for in page faults.
+  std::destroy_at(&g);
+  std::construct_at(&g);
   g.rng = rng;
   g.options = options;
   g.hooks = hooks;

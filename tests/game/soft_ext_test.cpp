@@ -294,7 +294,7 @@ void compare_binary(op which, uint64_t seed) {
       if (r.below(2)) b.neg = !b.neg;
     }
     const long double ha = hardware(a), hb = hardware(b);
-    x87_image want, got;
+    x87_image want{}, got{};
     switch (which) {
       case op::add:
         want = image_of(ha + hb);

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "profile/game_outcome.h"
+#include "support/named_profile.h"
 
 namespace {
-
-profile named(const char *name) {
-  profile p{};
-  std::snprintf(p.name, sizeof p.name, "%s", name);
-  return p;
-}
 
 game_outcome standard_game() {
   game_outcome r;
@@ -39,7 +34,7 @@ std::vector<int> slots_of(const std::vector<best_replay_update> &updates) {
 }
 
 TEST(GameOutcome, StandardGameAddsTotalsAndRaisesBests) {
-  profile p = named("Ola");
+  profile p = named_profile("Ola");
   p.highest_floor_ever = 120;  // equalled, not beaten
   p.best_score_ever = 1000;
   std::snprintf(p.best_replays[0], 32, "Ola_best_score_1000.skr");
@@ -93,7 +88,7 @@ TEST(GameOutcome, OtherKindsOfGameTouchLittle) {
       {"replay being shown", false, false, false, 0, 0},
   };
   for (const auto &c : cases) {
-    profile p = named("Ola");
+    profile p = named_profile("Ola");
     game_outcome r = standard_game();
     r.live = c.live;
     r.custom_rules = c.custom;
@@ -101,7 +96,7 @@ TEST(GameOutcome, OtherKindsOfGameTouchLittle) {
     EXPECT_TRUE(profile_record_game(p, r).empty()) << c.what;
     EXPECT_EQ(p.time_played, c.time) << c.what;
     EXPECT_EQ(p.custom_games_played, c.custom_games) << c.what;
-    profile untouched = named("Ola");
+    profile untouched = named_profile("Ola");
     untouched.time_played = p.time_played;
     untouched.custom_games_played = p.custom_games_played;
     uint8_t a[PROFILE_SIZE], b[PROFILE_SIZE];
@@ -109,7 +104,7 @@ TEST(GameOutcome, OtherKindsOfGameTouchLittle) {
     profile_encode(untouched, b);
     EXPECT_EQ(std::memcmp(a, b, PROFILE_SIZE), 0) << c.what;
   }
-  profile p = named("Ola");
+  profile p = named_profile("Ola");
   game_outcome r = standard_game();
   r.seconds_played = -3;  // a clock that went backwards adds nothing
   profile_record_game(p, r);

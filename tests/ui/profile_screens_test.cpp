@@ -15,6 +15,7 @@
 #include "base/frame_driver.h"
 #include "base/timing.h"
 #include "game/input_flags.h"
+#include "support/named_profile.h"
 #include "support/work_dir.h"
 #include "ui/first_run.h"
 #include "ui/profile_chooser.h"
@@ -23,18 +24,12 @@
 
 namespace {
 
-profile named(const char *name) {
-  profile p{};
-  std::snprintf(p.name, sizeof p.name, "%s", name);
-  return p;
-}
-
 bool has_line(const std::vector<paper_line> &lines, const std::string &text) {
   return std::any_of(lines.begin(), lines.end(), [&](const paper_line &l) { return l.text == text; });
 }
 
 TEST(ProfileView, NewProfileNeedsOnlyFloorFiftyForTheFirstRank) {
-  const std::vector<paper_line> lines = profile_view_lines(named("Ola"), 470);
+  const std::vector<paper_line> lines = profile_view_lines(named_profile("Ola"), 470);
   auto at = std::find_if(lines.begin(), lines.end(), [](const paper_line &l) { return l.text == "To reach next rank:"; });
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(at->x, 150);
@@ -47,7 +42,7 @@ TEST(ProfileView, NewProfileNeedsOnlyFloorFiftyForTheFirstRank) {
 }
 
 TEST(ProfileView, TopRankHasNothingLeftToReach) {
-  profile p = named("Ace");
+  profile p = named_profile("Ace");
   p.highest_floor_ever = 2000;
   p.best_combo_ever = 700;
   p.top_floor_no_combo = 1300;
@@ -56,7 +51,7 @@ TEST(ProfileView, TopRankHasNothingLeftToReach) {
 }
 
 TEST(ProfileView, ScoresAndClockColumnsStartTogetherBelowTheRule) {
-  profile p = named("Ola");
+  profile p = named_profile("Ola");
   p.games_played = 3;
   p.cc_best = {60, 40, 0, 0, 0};
   p.cc_games = {3, 2, 0, 0, 0};
@@ -85,7 +80,7 @@ TEST(ProfileView, ScoresAndClockColumnsStartTogetherBelowTheRule) {
 TEST(ProfileView, OpeningJumpDoesNotCloseItATypedKeyDoes) {
   set_color_depth(16);
   bitmap_owner under(create_bitmap(640, 480));
-  profile_view_state s = profile_view_open(under.get(), named("Ola"), nullptr);
+  profile_view_state s = profile_view_open(under.get(), named_profile("Ola"), nullptr);
   for (int t = 0; t < 20; t++) EXPECT_FALSE(profile_view_step(s, player_bits(ACT_JUMP)));
   EXPECT_EQ(s.at, profile_view_state::phase::wait_release);
   for (int t = 0; t < 40; t++) profile_view_step(s, nothing());

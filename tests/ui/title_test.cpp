@@ -13,6 +13,7 @@
 #include "base/frame_driver.h"
 #include "base/timing.h"
 #include "game/input_flags.h"
+#include "support/named_profile.h"
 #include "support/work_dir.h"
 #include "ui/info_screens.h"
 #include "ui/menu_tree.h"
@@ -21,23 +22,17 @@
 
 namespace {
 
-profile named(const char *name) {
-  profile p{};
-  std::strncpy(p.name, name, sizeof p.name - 1);
-  return p;
-}
-
 TEST(TitleGreeting, GuestRankZeroAndRanked) {
-  EXPECT_EQ(title_greeting(named("guest")), "Witaj w Skyhop! wybi.rofil w menu profili.         .");
-  EXPECT_EQ(title_greeting(named("GUEST")), "Witaj w Skyhop! wybi.rofil w menu profili.         .");
-  EXPECT_EQ(title_greeting(named("Ola")), "  Witaj, Ola! ");
-  profile ranked = named("Ola");
+  EXPECT_EQ(title_greeting(named_profile("guest")), "Witaj w Skyhop! wybi.rofil w menu profili.         .");
+  EXPECT_EQ(title_greeting(named_profile("GUEST")), "Witaj w Skyhop! wybi.rofil w menu profili.         .");
+  EXPECT_EQ(title_greeting(named_profile("Ola")), "  Witaj, Ola! ");
+  profile ranked = named_profile("Ola");
   ranked.highest_floor_ever = 120;
   ranked.best_combo_ever = 9;
   ranked.cc_best[0] = 60;
   EXPECT_EQ(title_greeting(ranked), "  Witaj, Ola! Twa ranga to E.");
   // A name with a percent sign is printed, not taken as a pattern.
-  EXPECT_EQ(title_greeting(named("a%sb")), "  Witaj, a%sb! ");
+  EXPECT_EQ(title_greeting(named_profile("a%sb")), "  Witaj, a%sb! ");
 }
 
 TEST(TitleLogo, SwaysWithinTenPixelsAndFiveUnits) {
@@ -59,7 +54,7 @@ class Title : public InWorkDir {
     config_defaults(cfg);
     controls_reset(player);
     menu_tree_init(tree, cfg, player);
-    prof = named("Ola");
+    prof = named_profile("Ola");
     src.cfg = &cfg;
     src.prof = &prof;
     src.tree = &tree;
@@ -249,7 +244,7 @@ TEST_F(Title, StartFloorStopsAtTheProfilesLimit) {
 // the menu's value back into the profile on every tick, keeps it; the old profile's choice
 // neither stays in the menu nor reaches the new profile.
 TEST_F(Title, StartFloorFollowsEveryChangeOfProfile) {
-  profile alpha = named("Alpha"), beta = named("Beta"), gamma = named("Gamma");
+  profile alpha = named_profile("Alpha"), beta = named_profile("Beta"), gamma = named_profile("Gamma");
   alpha.highest_floor_ever = 500;
   alpha.start_floor = 3;
   beta.highest_floor_ever = 500;
