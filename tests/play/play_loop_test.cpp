@@ -557,8 +557,6 @@ TEST(GameOverTick, TheImpactComesByTheFloorOrAt250) {
   }
 }
 
-}  // namespace
-
 // Every row of every table as stored.
 std::vector<uint8_t> hiscore_tables_bytes(const hiscore_table_set &tables) {
   std::vector<uint8_t> out;
@@ -634,3 +632,5 @@ TEST_F(PlayLoop, TwoDailyClimbsKeepTheDaysBestAndLeaveTheTablesAlone) {
     daily_folder_listed |= e.is_folder && !e.is_parent && browser_entry_name(e) == "daily";
   EXPECT_TRUE(daily_folder_listed);
 }
+
+}  // namespace
