@@ -34,7 +34,7 @@ watched &watched_game() {
     recorded_game g = record_live_game(
         77, {0, 0, 5, 0, 1, 1}, "Bench",
         [&](const game_state &gs, uint8_t &flags) {
-          if (played++ >= 32300) return false;
+          if (played++ >= 32700) return false;
           flags = bot_input(gs);
           return true;
         },

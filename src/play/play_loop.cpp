@@ -174,7 +174,7 @@ struct play_loop {
   // no effect heard (the music goes on). False when the replay is not to play forward.
   bool viewer_moves(const tick_keys &keys) {
     const bool was_rewinding = viewer.rewind > 0;
-    const int64_t target = skip_back_tick(seeker.timeline, game().player.floor, s.ticks);
+    const int64_t target = skip_back_tick(seeker.timeline, game().player.floor, skip_back_from(viewer, s.ticks));
     const viewer_move move =
         viewer_move_step(viewer, keys.down(KEY_LEFT), keys.down(KEY_RIGHT), keys.down(KEY_DOWN), s.ticks, target);
     if (was_rewinding && viewer.rewind == 0)
@@ -255,8 +255,9 @@ struct play_loop {
       return reference_position(static_cast<play_loop *>(user)->music);
     };
     s.start(rec);
-    if (showing() && rec) seeker_start(seeker, s, *rec);
     if (showing() && rec && ctx.data) start_replay_panel(s.view, sources);
+    // After the panel's start: the copy of tick 0 has the name line as it starts.
+    if (showing() && rec) seeker_start(seeker, s, *rec);
 
     draw();
     fade_in_screen(back_buffer, 16);

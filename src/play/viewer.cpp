@@ -48,6 +48,7 @@ viewer_move viewer_move_step(viewer_state &v, bool left, bool right, bool down, 
     v.rewind = 0;
     if (tapped && skip_target >= 0) move = viewer_move::skip_back;
   }
+  if (move == viewer_move::skip_back) v.skipped_to = skip_target;
   if (move != viewer_move::forward) {
     v.fast_forward = 0;
     v.skip_ahead = 0;
@@ -55,6 +56,11 @@ viewer_move viewer_move_step(viewer_state &v, bool left, bool right, bool down, 
     v.position_shown = POSITION_LINGER;
   }
   return move;
+}
+
+int64_t skip_back_from(const viewer_state &v, int64_t tick) {
+  if (v.skipped_to >= 0 && tick >= v.skipped_to && tick - v.skipped_to < SKIP_AGAIN_TICKS) return v.skipped_to;
+  return tick;
 }
 
 void viewer_forward_tick(viewer_state &v) {

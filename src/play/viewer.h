@@ -14,7 +14,16 @@ struct viewer_state {
   int rewind = 0;           // ticks Left has rewound in a row; 0 when not rewinding
   bool down_held = false;   // Down was down at the last look: a tap skips back once
   int position_shown = 0;   // ticks the position line stays up after a move back or a step
+  int64_t skipped_to = -1;  // the tick the last skip back went to; -1 for none
 };
+
+// A second tap of Down within this many ticks of a skip back goes a hundred further, as a player
+// tapping twice means, though the replay played on between the taps: 2 s.
+inline constexpr int64_t SKIP_AGAIN_TICKS = 100;
+
+// The tick a skip back is reckoned from (skip_back_tick's tick): where the last skip went while
+// the replay is still within SKIP_AGAIN_TICKS after it, otherwise the tick itself.
+int64_t skip_back_from(const viewer_state &v, int64_t tick);
 
 // Ticks the position line stays up after the last rewound tick, skip back or step: 2 s.
 inline constexpr int POSITION_LINGER = 100;

@@ -122,6 +122,24 @@ TEST(Viewer, LeftRewindsAndDownTappedSkipsBack) {
   }
 }
 
+// A second tap soon after a skip back is reckoned from where the first went, so it goes a
+// hundred further although the replay played on between the taps.
+TEST(Viewer, ASecondTapOfDownSoonAfterASkipIsReckonedFromWhereTheFirstWent) {
+  viewer_state v;
+  EXPECT_EQ(skip_back_from(v, 500), 500) << "no skip yet";
+  ASSERT_EQ(viewer_move_step(v, false, false, true, 3000, 2500), viewer_move::skip_back);
+  const struct {
+    int64_t tick, from;
+  } cases[] = {
+      {2500, 2500},
+      {2515, 2500},
+      {2500 + SKIP_AGAIN_TICKS - 1, 2500},
+      {2500 + SKIP_AGAIN_TICKS, 2500 + SKIP_AGAIN_TICKS},  // played on long enough: from here
+      {2400, 2400},                                          // rewound before it
+  };
+  for (const auto &c : cases) EXPECT_EQ(skip_back_from(v, c.tick), c.from) << c.tick;
+}
+
 TEST(Viewer, RewindDrawsEveryFourthTickEndsTheFastMovesAndShowsThePositionForAWhile) {
   viewer_state v;
   viewer_speed_step(v, false, true, true, 40, 500);

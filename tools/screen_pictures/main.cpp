@@ -34,6 +34,7 @@ const picture_group GROUPS[] = {
     score_pictures,
     profile_pictures,
     replay_pictures,
+    viewer_pictures,
 };
 
 std::vector<picture> all_pictures() {

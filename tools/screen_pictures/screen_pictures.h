@@ -43,6 +43,7 @@ std::vector<picture> menu_pictures();
 std::vector<picture> score_pictures();
 std::vector<picture> profile_pictures();
 std::vector<picture> replay_pictures();
+std::vector<picture> viewer_pictures();
 
 // ---- Helpers shared by the groups ------------------------------------------------------------
 
