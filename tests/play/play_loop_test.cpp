@@ -410,10 +410,14 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
   new_game_setup setup;
   replay_playback_setup(*shown, setup);
   ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  profile straight_counts{};
+  straight.events.counters = &straight_counts;
   straight.start(shown.get());
   while (!straight.step(0).over) {}
+  ASSERT_GT(straight_counts.total_jumps, 0);
 
   current_ = std::move(shown);
+  const auto jumps_before = prof_->total_jumps;
   play_session s(play_mode::viewing);
   script sc;
   sc.session = &s;
@@ -447,6 +451,7 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
   EXPECT_EQ(s.ticks, straight.ticks);
   // The game-over screens move the game on after the loop; the log has its state at the end.
   EXPECT_EQ(s.game->player.floor, straight.game->player.floor);
+  EXPECT_EQ(prof_->total_jumps - jumps_before, straight_counts.total_jumps) << "a jump watched twice counts once";
   EXPECT_EQ(rewinding_looks, 100);
   EXPECT_EQ(drawn_while_rewinding, 25);
   const std::string log = log_body();
