@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/bot.h"
 #include "game/new_game.h"
@@ -116,16 +115,18 @@ TEST(ViewerWindow, RewindSkipBackAndStepsInThePauseEndAsAStraightPlayback) {
   // The pause: two ticks back and one forward, each drawn; Space goes on.
   game.press("space", 0.1);
   ASSERT_TRUE(wait_until(logged("  replay paused\n"), 5)) << folder.read("log.txt");
+  std::vector<long long> steps;
   for (const char *key : {"comma", "comma", "period"}) {
     const int before = count_in_log(folder, "  replay stepped to tick ");
     game.press(key, 0.1);
     ASSERT_TRUE(wait_until(logged("  replay stepped to tick ", before + 1), 5)) << key << "\n" << folder.read("log.txt");
+    steps.push_back(last_tick(folder, "  replay stepped to tick "));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  const long long stepped = last_tick(folder, "  replay stepped to tick ");
+  EXPECT_EQ(steps[1], steps[0] - 1);
+  EXPECT_EQ(steps[2], steps[0]);
   game.press("space", 0.1);
   ASSERT_TRUE(wait_until(logged("  replay unpaused\n"), 5)) << folder.read("log.txt");
-  EXPECT_GE(stepped, 0);
 
   // On to the end, fast: the same final state as the straight playback.
   hold("Right", true);
