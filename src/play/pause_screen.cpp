@@ -14,6 +14,13 @@ bool leaves_viewer_pause(const tick_keys &k) {
 screen_next viewer_step(pause_state &p, const screen_input &in) {
   const tick_keys &k = in.keys;
   p.screenshot = false;
+  p.step = 0;
+  // `,` and `.` step once per press (a press while Space or F1 is still held counts for
+  // nothing); a step asks the loop to draw the tick it reached.
+  const bool comma = k.down(KEY_COMMA), stop = k.down(KEY_STOP);
+  const int step = comma && !p.comma_held ? -1 : stop && !p.stop_held ? 1 : 0;
+  p.comma_held = comma;
+  p.stop_held = stop;
   switch (p.phase) {
     case 0:
       if (k.down(KEY_SPACE)) break;
@@ -25,8 +32,12 @@ screen_next viewer_step(pause_state &p, const screen_input &in) {
         if (p.f1_held) break;
       }
       if (!leaves_viewer_pause(k)) {
-        if (k.down(KEY_F1)) p.screenshot = p.f1_held = true;
-        break;
+        if (k.down(KEY_F1)) {
+          p.screenshot = p.f1_held = true;
+          break;
+        }
+        p.step = step;
+        return step ? screen_next::go_on : screen_next::unchanged;
       }
       p.phase = 2;
       [[fallthrough]];

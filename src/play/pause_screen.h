@@ -1,6 +1,7 @@
 // The three pauses of a game as screens: the Escape pause of a live game (quit or go on), the
 // pause key's "Game Paused" (also what a live game enters when the window loses the focus), and
-// the replay viewer's Space pause, which draws nothing and leaves the last frame on the screen.
+// the replay viewer's Space pause, which draws nothing and leaves the last frame on the screen
+// unless `,` or `.` steps the replay a tick back or forward (the loop then draws that tick).
 // None of them is recorded: a replay never sees a pause.
 #pragma once
 
@@ -21,6 +22,9 @@ struct pause_state {
   bool drawn = false;        // the picture is on the screen; it never changes afterwards
   bool f1_held = false;      // viewer: F1 took a screenshot and is still down
   bool screenshot = false;   // viewer: this step asks for a screenshot of the last frame
+  int step = 0;              // viewer: this step asks for a tick back (-1) or forward (1)
+  bool comma_held = false;   // viewer: `,` or `.` was down at the last look (a tap steps once)
+  bool stop_held = false;
   bool quit = false;         // the Escape pause was left with Escape
   tick_keys last;            // the keys of the step that ended it (the viewer reads Right and Up)
   bitmap_owner picture;      // the game pauses' darkened last frame with their texts

@@ -14,6 +14,7 @@
 #include "base/screen_fades.h"
 #include "base/timing.h"
 #include "game/rules.h"
+#include "game/state_hash.h"
 #include "game/tick.h"
 #include "media/character.h"
 #include "media/data_index.h"
@@ -26,6 +27,8 @@
 #include "play/game_over_screen.h"
 #include "play/pause_screen.h"
 #include "play/play_screen.h"
+#include "play/replay_core/replay_seek.h"
+#include "play/replay_position.h"
 #include "play/replay_save.h"
 #include "play/viewer.h"
 #include "profile/game_outcome.h"
@@ -52,6 +55,7 @@ struct play_loop {
   game_music music;
   controls viewer_controls{};
   viewer_state viewer;
+  replay_seeker seeker;  // a shown replay: its copies for going back, its end and its hundreds
   play_screen_sources sources;
   ghost_look look;
   bitmap_owner ghost_scratch;
@@ -76,6 +80,8 @@ struct play_loop {
   void draw() {
     sources.replay_index = s.driver.index;
     draw_play_screen(back_buffer, game(), s.view, sources);
+    if (showing() && position_line_shown(viewer))
+      draw_replay_position(back_buffer, ctx.data, s.ticks, seeker.timeline.end_tick);
     frames++;
   }
 
@@ -125,9 +131,10 @@ struct play_loop {
     in.player_joystick_only = showing() ? 1 : 0;
     run_screen(
         in,
-        [&p](const screen_input &i) {
+        [this, &p](const screen_input &i) {
           const screen_next next = pause_step(p, i, has_focus.load() != 0);
           if (p.screenshot) save_screenshot(back_buffer);
+          if (p.step) step_in_pause(p.step);
           return next;
         },
         [&p](BITMAP *b) { draw_pause(p, b); });
@@ -159,14 +166,54 @@ struct play_loop {
     reopen_window();
   }
 
+  // The viewer's pause: `,` and `.` put the replay a tick back or forward, silently, and draw it
+  // (the pause presents it).
+  void step_in_pause(int step) {
+    const int64_t t = seek_to(seeker, s, s.ticks + step);
+    log_msg("  replay stepped to tick %lld", static_cast<long long>(t));
+    viewer.position_shown = POSITION_LINGER;
+    draw();
+  }
+
+  // Left and Down, read before the tick: a move back takes the place of the tick forward, with
+  // no effect heard (the music goes on). False when the replay is not to play forward.
+  bool viewer_moves(const tick_keys &keys) {
+    const bool was_rewinding = viewer.rewind > 0;
+    const int64_t target = skip_back_tick(seeker.timeline, game().player.floor, skip_back_from(viewer, s.ticks));
+    const viewer_move move =
+        viewer_move_step(viewer, keys.down(KEY_LEFT), keys.down(KEY_RIGHT), keys.down(KEY_DOWN), s.ticks, target);
+    if (was_rewinding && viewer.rewind == 0)
+      log_msg("  replay rewound to tick %lld", static_cast<long long>(s.ticks));
+    switch (move) {
+      case viewer_move::forward:
+        viewer_forward_tick(viewer);
+        return true;
+      case viewer_move::back:
+        seek_to(seeker, s, s.ticks - 1);
+        break;
+      case viewer_move::skip_back:
+        seek_to(seeker, s, target);
+        log_msg("  replay skipped back to tick %lld", static_cast<long long>(s.ticks));
+        break;
+      case viewer_move::hold:
+        break;
+    }
+    return false;
+  }
+
+  void replay_ended() {
+    log_msg("  replay ended after death");
+    // The rules' state at the end, for comparing a watched game with a straight playback.
+    log_msg("  replay ended at tick %lld, state %016llx", static_cast<long long>(s.ticks),
+            static_cast<unsigned long long>(game_state_hash(game(), false)));
+    go_on = false;
+  }
+
   // The replay viewer: the end, Escape, the Space pause, fast-forward and skip ahead.
   void viewer_keys(const tick_keys &keys_at_tick) {
     tick_keys keys = keys_at_tick;
     const bool alive = s.alive();
-    if (!alive) {
-      log_msg("  replay ended after death");
-      go_on = false;
-    }
+    if (!alive) replay_ended();
     if (keys.down(KEY_ESC)) {
       log_msg("  quit from replay");
       go_on = false;
@@ -180,6 +227,8 @@ struct play_loop {
       log_msg("  replay unpaused");
       viewer.fast_forward = 0;
       viewer.skip_ahead = 0;
+      // A step forward in the pause may have reached the tick of death.
+      if (!s.alive()) replay_ended();
     }
     const int32_t replay_floor = s.driver.rec ? s.driver.rec->floor : 0;
     viewer_speed_step(viewer, keys.down(KEY_RIGHT), keys.down(KEY_UP), s.alive(), game().player.floor,
@@ -202,7 +251,9 @@ struct play_loop {
     log_msg(" setting up play data");
     viewer = viewer_state{};
     sound_state.fast_forward = sound_state.skip_ahead = 0;
-    s.pace = &sim_counter;
+    // A shown replay paces its animation on its own ticks, so that any tick it goes back to plays
+    // on exactly as before; the per-second counter still counts its iterations.
+    s.pace = showing() ? nullptr : &sim_counter;
     // A daily climb counts as a custom-rules game: its jumps, not its combo ratings.
     s.events.counters = ctx.daily ? nullptr : ctx.prof;
     if (ctx.race_ghost && ctx.chr && ctx.data) {
@@ -223,6 +274,8 @@ struct play_loop {
     };
     s.start(rec);
     if (showing() && rec && ctx.data) start_replay_panel(s.view, sources);
+    // After the panel's start: the copy of tick 0 has the name line as it starts.
+    if (showing() && rec) seeker_start(seeker, s, *rec);
 
     draw();
     fade_in_screen(back_buffer, 16);
@@ -262,11 +315,20 @@ struct play_loop {
     const bool lost_focus = focus_handling() == FOCUS_LOST;
     controls &sampled = showing() ? viewer_controls : *ctx.game_controls;
     const tick_keys keys = sample_input(sampled);
-    const play_step st = s.step(live() ? sampled.input_flags : 0);
-    if (ctx.race_ghost) ghost_step(*ctx.race_ghost);
-    if (ctx.daily && ctx.prof)
-      for (int32_t i = 0; i < game().events.jumps; i++) profile_count_jump(*ctx.prof);
-    if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
+    play_step st;
+    if (live()) {
+      st = s.step(sampled.input_flags);
+      if (ctx.race_ghost) ghost_step(*ctx.race_ghost);
+      if (ctx.daily && ctx.prof)
+        for (int32_t i = 0; i < game().events.jumps; i++) profile_count_jump(*ctx.prof);
+      if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
+    } else {
+      sim_counter.fetch_add(1, std::memory_order_relaxed);
+      if (viewer_moves(keys)) {
+        st = seeker_step(seeker, s, 0);
+        if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
+      }
+    }
     if (st.died) end_time = seconds_now(ctx);
     if (live() && st.over) go_on = false;
     screenshot_key(keys, sampled);

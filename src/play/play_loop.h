@@ -1,8 +1,9 @@
 // play_game: one game from its first frame until control goes back to the caller, around the
 // play session. The session defines what a tick does; this loop adds the pacing (one tick per
-// drawn frame at 50 Hz, every 4th or 32nd frame drawn while a shown replay fast-forwards or skips
-// ahead), the drawing, the music and the character's own sounds, the screenshot key, the two
-// pause dialogs of a live game, the replay viewer's keys, and the game-over sequence.
+// drawn frame at 50 Hz, every 4th or 32nd frame drawn while a shown replay fast-forwards, rewinds
+// or skips ahead), the drawing, the music and the character's own sounds, the screenshot key, the
+// two pause dialogs of a live game, the replay viewer's keys and moves back, and the game-over
+// sequence.
 //
 //   play_session s(play_mode::live);
 //   new_game(s, ...);               // play/game_setup.h

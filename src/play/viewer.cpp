@@ -36,8 +36,39 @@ void viewer_speed_step(viewer_state &v, bool right, bool up, bool player_alive, 
   }
 }
 
+viewer_move viewer_move_step(viewer_state &v, bool left, bool right, bool down, int64_t tick,
+                             int64_t skip_target) {
+  const bool tapped = down && !v.down_held;
+  v.down_held = down;
+  viewer_move move = viewer_move::forward;
+  if (left && !right) {
+    move = tick > 0 ? viewer_move::back : viewer_move::hold;
+    v.rewind = move == viewer_move::back ? v.rewind + 1 : 0;
+  } else {
+    v.rewind = 0;
+    if (tapped && skip_target >= 0) move = viewer_move::skip_back;
+  }
+  if (move == viewer_move::skip_back) v.skipped_to = skip_target;
+  if (move != viewer_move::forward) {
+    v.fast_forward = 0;
+    v.skip_ahead = 0;
+    v.target_floor = -1;
+    v.position_shown = POSITION_LINGER;
+  }
+  return move;
+}
+
+int64_t skip_back_from(const viewer_state &v, int64_t tick) {
+  if (v.skipped_to >= 0 && tick >= v.skipped_to && tick - v.skipped_to < SKIP_AGAIN_TICKS) return v.skipped_to;
+  return tick;
+}
+
+void viewer_forward_tick(viewer_state &v) {
+  if (v.position_shown > 0) v.position_shown--;
+}
+
 int frame_divisor(const viewer_state &v) {
   if (v.skip_ahead) return 32;
-  if (v.fast_forward) return 4;
+  if (v.fast_forward || v.rewind) return 4;
   return 1;
 }

@@ -100,7 +100,7 @@ class DrawRate : public ::testing::Test {
     return t;
   }
 
-  // The recorded game played back from its file's bytes (playback uses up the stream), viewed
+  // The recorded game played back from its file's bytes, viewed
   // (and drawn every `every`th step) or checked; the hashes leave out the cosmetic part, which a
   // check does not have.
   trace play_back(play_mode mode, int every, const std::vector<uint8_t> &bytes) {

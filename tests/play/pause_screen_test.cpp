@@ -98,6 +98,39 @@ TEST(PauseScreen, TheViewersPauseTakesOneScreenshotPerF1AndKeepsTheLastKeys) {
   for (std::size_t i = 0; i + 1 < nexts.size(); i++) EXPECT_EQ(nexts[i], screen_next::unchanged) << i;
 }
 
+// `,` and `.` ask for one tick back or forward per press and for the picture to be put up; the
+// keys that leave the pause still leave it, and F1 still takes the picture.
+TEST(PauseScreen, TheViewersPauseStepsOneTickPerPressOfCommaOrFullStop) {
+  const screen_input comma = key_down(KEY_COMMA), stop = key_down(KEY_STOP);
+  const struct {
+    const char *what;
+    std::vector<tick> ticks;
+    std::vector<int> steps;  // p.step after each tick
+    int ends_at;
+  } cases[] = {
+      {"taps", {t(nothing()), t(comma), t(nothing()), t(comma), t(stop), t(nothing())}, {0, -1, 0, -1, 1, 0}, 0},
+      {"held keys step once", {t(comma), t(comma), t(comma), t(stop), t(stop)}, {-1, 0, 0, 1, 0}, 0},
+      {"not while Space that opened it is held", {t(key_down(KEY_SPACE) | comma), t(comma), t(nothing()), t(stop)},
+       {0, 0, 0, 1}, 0},
+      {"F1 takes the picture instead", {t(nothing()), t(key_down(KEY_F1) | comma), t(comma)}, {0, 0, 0}, 0},
+      {"Right leaves as before", {t(comma), t(key_down(KEY_RIGHT) | stop)}, {-1, 0}, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pause_state p = start_pause(pause_kind::viewer, nullptr, nullptr);
+    std::vector<int> steps;
+    int ended = 0;
+    for (std::size_t i = 0; i < c.ticks.size() && !ended; i++) {
+      const screen_next next = pause_step(p, c.ticks[i].in, true);
+      steps.push_back(p.step);
+      EXPECT_EQ(next == screen_next::go_on, p.step != 0) << i << ": a step is drawn, nothing else";
+      if (next == screen_next::done) ended = int(i + 1);
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(ended, c.ends_at);
+  }
+}
+
 class PausePicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { data_ = load_game_datafile(); }

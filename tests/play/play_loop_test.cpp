@@ -19,6 +19,8 @@
 #include "base/log.h"
 #include "base/timing.h"
 #include "game/bot.h"
+#include "game/new_game.h"
+#include "game/state_hash.h"
 #include "play/daily.h"
 #include "play/ghost.h"
 #include "play/replay_list.h"
@@ -42,6 +44,7 @@ int64_t calendar_now() { return calendar; }
 struct look {
   uint8_t flags = 0;
   bool esc = false, f1 = false, right = false, space = false;
+  bool left = false, down = false, comma = false, stop = false;
   int typed = 0;  // a key typed since the previous look (its ASCII)
 };
 
@@ -66,6 +69,10 @@ void script_sample(void *user, controls &c, int, tick_keys &keys) {
   if (l.f1) keys.held.set(KEY_F1);
   if (l.right) keys.held.set(KEY_RIGHT);
   if (l.space) keys.held.set(KEY_SPACE);
+  if (l.left) keys.held.set(KEY_LEFT);
+  if (l.down) keys.held.set(KEY_DOWN);
+  if (l.comma) keys.held.set(KEY_COMMA);
+  if (l.stop) keys.held.set(KEY_STOP);
   if (l.typed) {
     keys.typed[0] = l.typed;
     keys.typed_count = 1;
@@ -393,6 +400,79 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
     EXPECT_EQ(after_game_calls_, 1);
     EXPECT_TRUE(message_band_text.empty());
   }
+}
+
+// Rewinding, skipping back and stepping in the pause while watching: the game still ends in the
+// state a straight playback ends in, rewinding draws every fourth tick, and the log says where
+// each move went.
+TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
+  play_live([](script &s) { return bot_then_idle(s, 3000); });
+  ASSERT_EQ(after_game_calls_, 1);
+  replay_ptr shown(load_replay(replays_dir + "last_game.skr"));
+  ASSERT_NE(shown, nullptr);
+
+  play_session straight(play_mode::viewing);
+  new_game_setup setup;
+  replay_playback_setup(*shown, setup);
+  ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  profile straight_counts{};
+  straight.events.counters = &straight_counts;
+  straight.start(shown.get());
+  while (!straight.step(0).over) {}
+  ASSERT_GT(straight_counts.total_jumps, 0);
+
+  current_ = std::move(shown);
+  const auto jumps_before = prof_->total_jumps;
+  play_session s(play_mode::viewing);
+  script sc;
+  sc.session = &s;
+  int64_t drawn_while_rewinding = 0, rewinding_looks = 0;
+  int64_t frames_before = -1;
+  sc.next = [&](script &sc_) {
+    look l;
+    if (!sc_.alive()) return after_game_keys(sc_);
+    const int64_t n = sc_.looks;
+    if (n > 600 && n <= 700) l.left = true;  // a hundred ticks back, drawn every fourth
+    if (n == 601) frames_before = sc_.presents;
+    if (n == 701) drawn_while_rewinding = sc_.presents - frames_before;
+    if (n > 600 && n <= 700) rewinding_looks++;
+    l.down = n == 900;                       // back to the start of the hundred
+    l.space = n == 1000 || n == 1010;        // the pause, left with Space
+    l.comma = n == 1002 || n == 1004;        // two ticks back
+    l.stop = n == 1006;                      // one forward
+    return l;
+  };
+  install_frame_driver({script_sample, script_yield, script_present, &sc});
+  game_setup_inputs in;
+  in.current_replay = &current_;
+  in.prof = prof_.get();
+  in.game_controls = &controls_;
+  ASSERT_TRUE(new_game(s, in));
+  play_outcome out;
+  play_game(s, context(current_.get()), &out);
+  restore_frame_driver();
+
+  EXPECT_FALSE(out.quit);
+  EXPECT_EQ(s.ticks, straight.ticks);
+  // The game-over screens move the game on after the loop; the log has its state at the end.
+  EXPECT_EQ(s.game->player.floor, straight.game->player.floor);
+  EXPECT_EQ(prof_->total_jumps - jumps_before, straight_counts.total_jumps) << "a jump watched twice counts once";
+  EXPECT_EQ(rewinding_looks, 100);
+  EXPECT_EQ(drawn_while_rewinding, 25);
+  const std::string log = log_body();
+  EXPECT_NE(log.find("  replay rewound to tick 500\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  replay skipped back to tick 0\n"), std::string::npos) << log;
+  // Paused at tick 100: two ticks back, one forward.
+  const std::size_t first = log.find("  replay stepped to tick 99\n");
+  const std::size_t second = log.find("  replay stepped to tick 98\n", first);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(second, std::string::npos) << log;
+  EXPECT_NE(log.find("  replay stepped to tick 99\n", second), std::string::npos) << log;
+  char end_line[96];
+  std::snprintf(end_line, sizeof end_line, "  replay ended at tick %lld, state %016llx\n",
+                static_cast<long long>(straight.ticks),
+                static_cast<unsigned long long>(game_state_hash(*straight.game, false)));
+  EXPECT_NE(log.find(end_line), std::string::npos) << log;
 }
 
 // The window's close button or a signal mid-game: the game ends before its next tick the way a

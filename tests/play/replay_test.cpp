@@ -29,10 +29,10 @@ recorded record(const std::vector<uint8_t> &ticks, int dead_ticks = 1, int32_t c
 
 std::vector<uint8_t> play(replay &r, int ticks) {
   std::vector<uint8_t> out;
-  int32_t index = 0;
+  int32_t index = 0, used = 0;
   uint8_t flags = 0;
   for (int i = 0; i < ticks; i++) {
-    replay_play_step(r, index, flags);
+    replay_play_step(r, index, used, flags);
     out.push_back(flags);
   }
   return out;
@@ -102,18 +102,44 @@ TEST(ReplayRecord, PlaybackPresentsEveryInputTwoTicksLater) {
   EXPECT_EQ(replay_stream_ticks(*record(live).rec), int64_t(live.size()) + 3);
 }
 
-TEST(ReplayRecord, PlaybackUsesTheRecordUp) {
-  recorded r = record({0, 0, 0x10, 0x10, 0x01, 0});
-  const auto first = play(*r.rec, 12);
-  EXPECT_NE(first, std::vector<uint8_t>(12, 0));
-  // The repeats are spent: a second playback from the same record runs off the stream early.
-  const auto second = play(*r.rec, 12);
-  EXPECT_NE(second, first);
-  int32_t index = 0;
+TEST(ReplayRecord, PlaybackOnlyReadsTheStreamSoAPositionPlaysOnAlike) {
+  recorded r = record({0, 0, 0x10, 0x10, 0x10, 0x01, 0, 0x12, 0x12});
+  const std::vector<uint8_t> bytes = replay_to_bytes(*r.rec);
+  const auto first = play(*r.rec, 16);
+  EXPECT_NE(first, std::vector<uint8_t>(16, 0));
+  EXPECT_EQ(replay_to_bytes(*r.rec), bytes) << "the record is unchanged by playback";
+  EXPECT_EQ(play(*r.rec, 16), first) << "a second playback shows the same";
+
+  // A position taken at any tick and put back later plays on as from that tick.
+  for (int at = 0; at < 16; at++) {
+    int32_t index = 0, used = 0;
+    uint8_t flags = 0;
+    for (int t = 0; t < at; t++) replay_play_step(*r.rec, index, used, flags);
+    const int32_t kept_index = index, kept_used = used;
+    for (int t = 0; t < 5; t++) replay_play_step(*r.rec, index, used, flags);
+    index = kept_index;
+    used = kept_used;
+    flags = 0;  // what the first tick is given, and keeps
+    for (int t = at; t < 16; t++) {
+      replay_play_step(*r.rec, index, used, flags);
+      ASSERT_EQ(flags, first[std::size_t(t)]) << "from " << at << ", tick " << t;
+    }
+  }
+
+  int32_t index = 0, used = 0;
   uint8_t flags = 0x55;
-  replay_play_step(*r.rec, index, flags);
+  replay_play_step(*r.rec, index, used, flags);
   EXPECT_EQ(flags, 0x55) << "the first tick keeps the flags it had";
   EXPECT_EQ(index, 1);
+}
+
+// A damaged file may hold negative repeats: such an entry lasts one tick, as a repeat of 0.
+TEST(ReplayRecord, ANegativeRepeatLastsOneTick) {
+  replay_ptr r(replay_create(3));
+  r->entries[0] = replay_entry{0x01, -5};
+  r->entries[1] = replay_entry{0x02, 1};
+  r->entries[2] = replay_entry{REPLAY_END_MARK, 0};
+  EXPECT_EQ(play(*r, 7), (std::vector<uint8_t>{0, 0x01, 0x02, 0x02, REPLAY_END_MARK, 0, 0}));
 }
 
 TEST(ReplayRecord, RecorderStopsTakingChangesAtCapacityButKeepsTheTicks) {

@@ -35,6 +35,7 @@ const picture_group GROUPS[] = {
     profile_pictures,
     replay_pictures,
     daily_pictures,
+    viewer_pictures,
 };
 
 std::vector<picture> all_pictures() {

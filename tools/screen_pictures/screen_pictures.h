@@ -44,6 +44,7 @@ std::vector<picture> score_pictures();
 std::vector<picture> profile_pictures();
 std::vector<picture> replay_pictures();
 std::vector<picture> daily_pictures();
+std::vector<picture> viewer_pictures();
 
 // ---- Helpers shared by the groups ------------------------------------------------------------
 

@@ -26,9 +26,8 @@ struct check_run_stats {
   bool died = false;
 };
 
-// Plays the replay once (playback uses up its repeats) and fills the record with the actual
-// results, the combos and runs and the key presses. A game cut off by the limits above is
-// marked unfinished.
+// Plays the replay (the stream is only read) and fills the record with the actual results, the
+// combos and runs and the key presses. A game cut off by the limits above is marked unfinished.
 check_run_stats play_replay_check(replay &r, check_record &record, const check_bounds &bounds = {});
 
 // The whole check of a loaded replay: its report.

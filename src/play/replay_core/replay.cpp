@@ -46,15 +46,20 @@ void replay_record_step(replay &r, int32_t &index, uint8_t live_flags, bool play
   }
 }
 
-void replay_play_step(replay &r, int32_t &index, uint8_t &flags) {
+void replay_play_step(const replay &r, int32_t &index, int32_t &used, uint8_t &flags) {
   const int32_t j = index - 1;
   if (j < 0) {
     index = 1;
   } else if (j < r.entry_count) {
-    replay_entry &e = r.entries[j];
+    // An entry lasts repeat + 1 ticks; a negative repeat, which only a damaged file holds, one.
+    const replay_entry &e = r.entries[j];
     flags = e.flags;
-    if (e.repeat > 0) e.repeat--;
-    else index++;
+    if (used < e.repeat) {
+      used++;
+    } else {
+      index++;
+      used = 0;
+    }
   } else {
     flags = 0;
   }

@@ -76,9 +76,11 @@ inline int32_t replay_stored_entries(const replay &r) {
 // keeps the game's length and always fits the file's entry limit.
 void replay_record_step(replay &r, int32_t &index, uint8_t live_flags, bool player_alive);
 
-// Playback half: replaces `flags` with the recorded ones. It consumes the record's repeats, so a
-// record plays once. Each input is presented two ticks after the tick it was recorded in.
-void replay_play_step(replay &r, int32_t &index, uint8_t &flags);
+// Playback half: replaces `flags` with the recorded ones. The read position is entry index - 1
+// with `used` of its repeats presented; the stream is only read, so a record plays any number of
+// times and a position saved and put back plays on exactly as before. Each input is presented
+// two ticks after the tick it was recorded in.
+void replay_play_step(const replay &r, int32_t &index, int32_t &used, uint8_t &flags);
 
 // True once playback has run past the last entry (every further tick gets no input).
 inline bool replay_stream_ended(const replay &r, int32_t index) { return index - 1 >= r.entry_count; }

@@ -26,7 +26,7 @@ void replay_input_step(void *user, const game_state &game, uint8_t *flags) {
     d.before_stream_flags = game.settings.rejump == 0 ? uint8_t(first_live_flags(*d.rec) & ACT_JUMP) : 0;
   const bool before_stream = d.index <= 1;
   if (d.index == 0) *flags = 0;  // whatever was read before the game is no input of it
-  replay_play_step(*d.rec, d.index, *flags);
+  replay_play_step(*d.rec, d.index, d.used, *flags);
   if (before_stream) *flags |= d.before_stream_flags;
 }
 

@@ -14,6 +14,7 @@ struct replay_driver {
   replay *rec = nullptr;
   bool recording = false;
   int32_t index = 0;
+  int32_t used = 0;                 // playback: ticks of entry index - 1 already presented
   uint8_t before_stream_flags = 0;  // playback: what the two ticks before the stream present
 };
 
