@@ -70,13 +70,14 @@ done
 
 # shellcheck disable=SC2086
 "$native/game/skyhop-check" -all $files >../reports-x86_64.txt || echo "skyhop-check: exit $?" >>../reports-x86_64.txt
-summary=""
+# Both emulated runs at once, a processor each.
+started=$(date +%s)
 for arch in aarch64 s390x; do
-  started=$(date +%s)
   # shellcheck disable=SC2086
-  "qemu-$arch" "../../build-$arch/skyhop-check" -all $files >"../reports-$arch.txt" || echo "exit $?" >>"../reports-$arch.txt"
-  summary="$summary${summary:+, }$arch $(( $(date +%s) - started )) s"
+  { "qemu-$arch" "../../build-$arch/skyhop-check" -all $files >"../reports-$arch.txt" || echo "exit $?" >>"../reports-$arch.txt"; } &
 done
+wait
+summary="both $(( $(date +%s) - started )) s"
 
 failed=0
 for side in x86_64 aarch64 s390x; do
