@@ -87,10 +87,10 @@ inline constexpr int BROWSER_EXPORT_KEY = KEY_E;
 
 struct replay_browser_context {
   DATAFILE *data = nullptr;          // the main datafile
-  // Makes a video of the replay file at this path, on a screen of its own. Empty: E does nothing.
-  std::function<void(const std::string &replay_path)> export_replay;
   controls *player = nullptr;        // the game controls: their joystick moves the selection
   controls *menu = nullptr;          // the menu controls: the delete question's answers
+  // Makes a video of the replay file at this path, on a screen of its own. Empty: E does nothing.
+  std::function<void(const std::string &replay_path)> export_replay;
 };
 
 // Runs the browser over the picture in back_buffer until Escape or a chosen replay. folder (the
