@@ -279,6 +279,9 @@ void draw_export_screen(const export_screen &s, BITMAP *b) {
   const int dark = makecol(20, 20, 28);
   constexpr int BAR_X = 120, BAR_Y = 230, BAR_W = 400, BAR_H = 24;
 
+  // A box of its own, so the texts stand clear of the browser under it.
+  rectfill(b, 90, 130, W - 90, 330, makecol(12, 12, 20));
+  rect(b, 90, 130, W - 90, 330, makecol(110, 110, 130));
   const char *title = s.status == export_status::finished ? "Video saved"
                       : s.status == export_status::failed ? "The video could not be made"
                                                            : "Making a video...";

@@ -106,6 +106,44 @@ TEST_F(ReplayExport, ADamagedReplayIsRefused) {
   EXPECT_FALSE(fs::exists("x.webm.tmp"));
 }
 
+int64_t fake_ms = 0;
+int64_t fake_clock() { return fake_ms += 5; }  // every look at the clock is 5 ms later
+
+TEST_F(ReplayExport, TheScreenWorksInSlicesAndEscapeCancels) {
+  export_screen s;
+  s.data = data;
+  std::string error;
+  fs::create_directories("videos");
+  ASSERT_TRUE(export_begin(s.job, "game.skr", "videos/game.webm", src, error)) << error;
+  s.budget_ms = 12;  // three pictures a tick at 5 ms a look
+  screen_input none;
+  EXPECT_EQ(export_screen_step(s, none, fake_clock), screen_next::go_on);
+  EXPECT_EQ(s.job.frames_done, 3);
+  EXPECT_EQ(s.status, export_status::running);
+  BITMAP *b = create_bitmap(640, 480);
+  draw_export_screen(s, b);  // draws; changes nothing
+  destroy_bitmap(b);
+  EXPECT_EQ(s.job.frames_done, 3);
+  screen_input escape;
+  escape.keys.held.set(KEY_ESC);
+  EXPECT_EQ(export_screen_step(s, escape, fake_clock), screen_next::done);
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_FALSE(fs::exists("videos/game.webm.tmp"));
+  EXPECT_FALSE(fs::exists("videos/game.webm"));
+}
+
+TEST_F(ReplayExport, AFailureStaysOnTheScreenUntilAKey) {
+  export_screen s;
+  s.status = export_status::failed;
+  s.job.error = "The videos folder cannot be made.";
+  screen_input none;
+  EXPECT_EQ(export_screen_step(s, none, fake_clock), screen_next::go_on);
+  screen_input typed;
+  typed.keys.typed_count = 1;
+  typed.keys.typed[0] = KEY_ENTER << 8 | 13;
+  EXPECT_EQ(export_screen_step(s, typed, fake_clock), screen_next::done);
+}
+
 TEST(ExportArguments, AnyOrderAnyCaseLikeTheCheck) {
   struct case_t {
     std::vector<const char *> args;
