@@ -7,7 +7,8 @@
 #
 # BOT_TICKS (default 6000) is how long the bot climbs before it stands and falls; IDLE_TICKS
 # (default 26900) of standing first, while nothing moves yet, make a replay of about 33,000 ticks
-# (11 minutes) for the memory figure. Needs /usr/bin/time, ffprobe and ffmpeg.
+# (11 minutes) for the memory figure. SCALES (default "1 2") names the scales measured. Needs
+# /usr/bin/time, ffprobe and ffmpeg.
 set -eu
 BUILD=${1:-build}
 BOT_TICKS=${2:-6000}
@@ -21,7 +22,7 @@ ticks=$("$BUILD/game/skyhop" -check -tiny "$work/bot.skr" >/dev/null; "$BUILD/to
 seconds=$(echo "$ticks / 50 + 3" | bc -l)
 echo "replay: $ticks ticks, video $(printf %.1f "$seconds") s; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-for scale in 1 2; do
+for scale in ${SCALES:-1 2}; do
   /usr/bin/time -f "%e %M" -o "$work/time" "$BUILD/game/skyhop" -export "$work/bot.skr" "$work/v$scale.webm" -scale $scale
   read -r wall rss <"$work/time"
   size=$(stat -c %s "$work/v$scale.webm")
