@@ -115,6 +115,11 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
   c->time_base = AVRational{1, s.fps};
   c->framerate = AVRational{s.fps, 1};
   c->bit_rate = s.video_bit_rate;
+  // A constant rate, as streaming encoders run: with an average rate the bits a still stretch (a
+  // player standing) leaves unused were spent all at once when the climb started, at several
+  // times the rate for many seconds. A still stretch still costs little: nothing is padded.
+  c->rc_min_rate = c->rc_max_rate = s.video_bit_rate;
+  c->rc_buffer_size = int(s.video_bit_rate * 2);
   c->gop_size = s.keyframe_interval;
   c->thread_count = s.threads;
   // The conversion below is BT.601 in the limited range; say so, so every player agrees.

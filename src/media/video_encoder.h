@@ -22,8 +22,8 @@ struct video_settings {
   int scale = 1;                  // each picture pixel becomes scale x scale pixels, unblurred
   int fps = 50;
   int audio_rate = 48000;         // stereo, interleaved 16-bit
-  int64_t video_bit_rate = 1300000;  // with the audio about 9 MB a minute
-  int64_t audio_bit_rate = 96000;
+  int64_t video_bit_rate = 1150000;  // with the audio a little over 9 MB a minute
+  int64_t audio_bit_rate = 64000;
   int threads = 2;
   // A keyframe costs the bits of many frames; one every 20 s still lets a player seek quickly.
   int keyframe_interval = 1000;
