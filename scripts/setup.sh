@@ -5,19 +5,21 @@
 # replay check on other processors, desktop-file-validate for the installed desktop entry, openbox
 # and wmctrl for the window tests under a window manager (wmctrl asks a window to close as its
 # close button does), appstream, man-db and lintian for the package's
-# checks).
+# checks, ffmpeg (ffprobe and a decoder independent of ours) and chromium (a browser playing it)
+# for the exported videos).
 set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config git
 liballegro4-dev libloadpng4-dev libpng-dev libvorbis-dev vorbis-tools
+libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth xdotool x11-utils imagemagick libxml2-utils
 clang libclang-rt-14-dev
 fonts-dejavu-core libfreetype-dev python3-pil sox
 fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
 if [ "${1:-}" = tests ]; then
-  PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox wmctrl appstream man-db lintian"
+  PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox wmctrl appstream man-db lintian ffmpeg chromium"
 fi
 
 missing=""

@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "app/export_command.h"
 #include "app/main_loop.h"
 #include "app/usage.h"
 #include "media/png.h"
@@ -46,11 +47,28 @@ void log_folders(const game_folders &f) {
   log_msg("Game files are read from:\n   %s", f.game.c_str());
 }
 
+int export_from_command_line(int argc, char **argv) {
+  log_quiet = true;
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+  // Character sheets may be PNG pictures.
+  register_png();
+  remember_start_folder();
+  const game_folders folders = choose_game_folders(folder_sources_of_process(), false);
+  use_game_folders(folders);
+  // The player's own characters are read from the player folder, as the game reads them.
+  const std::string work = folder_writable(folders.player) ? folders.player : folders.game;
+  if (!work.empty() && chdir(work.c_str()) != 0) return 1;
+  return run_export_command(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   // A full disk or a closed pipe behind the answer is a failure, as in every command-line tool.
   if (answer_usage_option(argc, argv, stdout)) return std::ferror(stdout) ? 1 : 0;
+  // A video export needs no display, no sound card and no log either; it reads the game's files
+  // and writes only the video.
+  if (has_export_option(argc, argv)) return export_from_command_line(argc, argv);
   // The replay check must run on servers without any display, so it never asks for one.
   const bool check = has_check_option(argc, argv);
   // The library's X driver makes the window as it starts, with the class name and icon set now.

@@ -33,6 +33,7 @@
 #include "play/ghost.h"
 #include "play/play_loop.h"
 #include "play/replay_browser.h"
+#include "play/replay_export.h"
 #include "play/replay_save.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
@@ -286,6 +287,14 @@ bool choosing_a_replay() {
   b.data = shell.main_datafile;
   b.player = &shell.game_controls;
   b.menu = &shell.style.menu_controls;
+  b.export_replay = [](const std::string &path) {
+    export_sources src;
+    src.data = shell.main_datafile;
+    src.stars = current_config.stars;
+    src.sound_volume = current_config.sound_volume;
+    src.music_volume = current_config.music_volume;
+    export_replay_on_screen(path, src, input_sources{&shell.game_controls, 1, &shell.style.menu_controls});
+  };
   replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
   if (!chosen) return false;
   shell.current_replay = std::move(chosen);

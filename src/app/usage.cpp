@@ -9,6 +9,7 @@ namespace {
 constexpr const char *USAGE =
     "Usage: skyhop [FILE]\n"
     "       skyhop -check [-tiny] [-jumps] [-kombos] [-keys] [-sd] [-all] REPLAY\n"
+    "       skyhop -export REPLAY OUT.webm [-scale 2]\n"
     "       skyhop --help | --version\n"
     "\n"
     "Skyhop: run, jump and bounce up an endless shaft of floors.\n"
@@ -23,6 +24,7 @@ constexpr const char *USAGE =
     "  -keys       add the key presses\n"
     "  -sd         add the timing samples\n"
     "  -all        add all four\n"
+    "  -export     write REPLAY as a WebM video with its sound (-scale 2: 1280x960)\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"

@@ -13,6 +13,7 @@
 #include "base/version.h"
 
 int check_mode = 0;
+bool log_quiet = false;
 char last_log_line[LAST_LOG_LINE_SIZE] = "";
 
 namespace {
@@ -43,7 +44,7 @@ void log_start() {
 }
 
 void log_msg(const char *format, ...) {
-  if (check_mode) return;
+  if (check_mode || log_quiet) return;
   FILE *f = std::fopen(LOG_FILE, "a");
   if (!f) return;
 

@@ -111,6 +111,11 @@ std::string caller_path(const std::string &name) {
   return access(path.c_str(), F_OK) == 0 ? path : name;
 }
 
+std::string caller_output_path(const std::string &name) {
+  if (name.empty() || name[0] == '/' || start_folder.empty()) return name;
+  return start_folder + name;
+}
+
 int64_t perf_counter() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -29,6 +29,9 @@ void remember_start_folder();
 // the remembered start folder when something of that name exists there; otherwise, and for
 // absolute and empty names, the name stands as given (read from the game's folder).
 std::string caller_path(const std::string &name);
+// A file the program is to write for the caller: a relative name is always taken from the start
+// folder, since the file need not exist yet.
+std::string caller_output_path(const std::string &name);
 
 // A monotonic high-resolution counter and its ticks per second.
 int64_t perf_counter();

@@ -124,7 +124,7 @@ screen_next panel_step(panel_screen &p, const screen_input &in) {
   game_state &g = *p.game;
   screenshot_key(p, in.keys);
   // The animation counter moves in the seconds' rhythm of the play screen.
-  const bool animate = sim_counter.load() % 10 == 0;
+  const bool animate = pace_count(p.sources) % 10 == 0;
   if (p.sliding && p.slide_y <= PANEL_STOP_Y) {
     panel_stopped(p, g);
     // What was typed while the panel slid in is not an answer to it.
@@ -269,6 +269,11 @@ panel_screen start_panel(play_session &s, const play_context &ctx, const game_ov
   return p;
 }
 
+// A game that enters a table is cheered; every other game falls.
+void play_panel_sound(int places_total, bool custom_game) {
+  play_once(effects[places_total == 0 || custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
+}
+
 void show_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
                 const play_screen_sources &sources) {
   const finished_game &f = in.finished;
@@ -277,7 +282,7 @@ void show_panel(play_session &s, const play_context &ctx, const game_over_inputs
   int total = 0;
   bool eligible = false;
   panel_screen p = start_panel(s, ctx, in, sources, places, values, total, eligible);
-  play_once(effects[total == 0 || f.custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
+  play_panel_sound(total, f.custom_game);
 
   input_sources keys;
   keys.player = ctx.game_controls;
@@ -314,6 +319,25 @@ void stop_all_music(const play_context &ctx, game_music &music) {
 }
 
 }  // namespace
+
+panel_screen shown_replay_panel(play_session &s, DATAFILE *data, character *chr,
+                                const play_screen_sources &sources) {
+  play_context ctx;
+  ctx.data = data;
+  ctx.chr = chr;
+  game_over_inputs in;
+  in.finished.game = s.game.get();
+  in.finished.replay_index = s.driver.index;
+  in.finished.recording = false;
+  in.finished.custom_game = s.game->custom_game != 0;
+  hiscore_places places{};
+  hiscore_values values{};
+  int total = 0;
+  bool eligible = false;
+  panel_screen p = start_panel(s, ctx, in, sources, places, values, total, eligible);
+  play_panel_sound(total, in.finished.custom_game);
+  return p;
+}
 
 int game_over_sequence(play_session &s, const play_context &ctx, game_over_inputs &in) {
   finished_game &f = in.finished;

@@ -74,6 +74,12 @@ screen_next panel_step(panel_screen &p, const screen_input &in);
 // The game's last picture, the panel and what goes with it.
 void draw_panel_screen(const panel_screen &p, BITMAP *bitmap);
 
+// The panel as a shown replay opens it once the game is over (no profile, so no places, no
+// initials, no rank-up), with the sound it starts with. A video of the replay steps it with no
+// input, as a viewer who waits.
+panel_screen shown_replay_panel(play_session &s, DATAFILE *data, character *chr,
+                                const play_screen_sources &sources);
+
 // The start-floor notice: a still picture until Escape, Enter or Space is pressed (after the
 // keys held when it opened have gone).
 struct notice_screen {

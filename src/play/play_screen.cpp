@@ -88,7 +88,7 @@ void draw_particles(BITMAP *bmp, const game_state &game, const play_screen_sourc
 void draw_character(BITMAP *bmp, const game_state &game, const play_view &view,
                     const play_screen_sources &src) {
   const character_pose pose =
-      character_pose_for(game.player, view.steps, game.map.scroll, sim_counter.load(), src.frames);
+      character_pose_for(game.player, view.steps, game.map.scroll, pace_count(src), src.frames);
   BITMAP *frame = frame_bitmap(src.frames, pose.frame);
   if (!frame) return;
   if (pose.rotated)
@@ -127,7 +127,7 @@ void draw_combo_meter(BITMAP *bmp, const game_state &game, const play_screen_sou
 }
 
 void draw_clock(BITMAP *bmp, const game_state &game, const play_screen_sources &src) {
-  const clock_jitter j = clock_jitter_for(game.hurry_text_y, sim_counter.load());
+  const clock_jitter j = clock_jitter_for(game.hurry_text_y, pace_count(src));
   draw_sprite(bmp, image(src, IMG_CLOCK_FACE), 6 + j.face_x, 10 + j.face_y);
   rotate_sprite(bmp, image(src, IMG_CLOCK_HAND), 34 + j.hand_x, 28 + j.hand_y,
                 clock_hand_angle(game.clock_counter));
@@ -197,6 +197,8 @@ void draw_replay_marks(BITMAP *bmp, const game_state &game, const play_view &vie
 }
 
 }  // namespace
+
+int pace_count(const play_screen_sources &src) { return src.pace ? src.pace->load() : sim_counter.load(); }
 
 void start_replay_panel(play_view &view, const play_screen_sources &src) {
   view.name_offset = 0;

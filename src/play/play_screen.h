@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -29,7 +30,13 @@ struct play_screen_sources {
   // change nothing but the picture.
   void (*overlay)(void *user, BITMAP *bitmap) = nullptr;
   void *overlay_user = nullptr;
+  // The per-second simulation counter the animation keeps time by; none: the play loop's own
+  // (sim_counter), which its timer clears. An export runs beside that timer with its own.
+  const std::atomic<int> *pace = nullptr;
 };
+
+// The counter the sources name, read now.
+int pace_count(const play_screen_sources &src);
 
 // Start of a viewed replay, after the session's start: the name line back to its start, with
 // its delay, and the width it scrolls through when the replay has a comment (src.data, the

@@ -89,6 +89,14 @@ browser_next act_on_key(replay_browser_state &s, int typed) {
         s.read_mark = true;
       }
       break;
+    case BROWSER_EXPORT_KEY:
+      // Only a replay this game plays can be shown as a video.
+      if (s.loaded && s.selection < count_of(s)) {
+        play_menu_select();
+        s.export_path = s.list[std::size_t(s.selection)].path;
+        return browser_next::export_video;
+      }
+      break;
     case KEY_UP: list_cursor_up(s.selection, s.top); break;
     case KEY_DOWN: list_cursor_down(s.selection, s.top, count_of(s), s.rows); break;
     default: break;
@@ -331,7 +339,13 @@ replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder
           return next == browser_next::go_on ? screen_next::go_on : screen_next::done;
         },
         [&](BITMAP *buffer) { draw_replay_browser_screen(s, snapshot.get(), buffer, ctx.data); });
-    if (next != browser_next::pick_folder || close_requested()) break;
+    if (close_requested()) break;
+    if (next == browser_next::export_video) {
+      if (ctx.export_replay) ctx.export_replay(s.export_path);
+      clear_keybuf();
+      continue;
+    }
+    if (next != browser_next::pick_folder) break;
     replay_browser_set_folder(s, run_folder_selector(s.folder, data_font(ctx.data, FONT_SCROLLER)));
     clear_keybuf();
   }

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "base/controls.h"
@@ -48,6 +49,7 @@ struct replay_browser_state {
   bool popup_open = false;     // the delete question
   popup_state popup;
   browser_entry asked;         // the entry the delete question is about
+  std::string export_path;     // the replay E asked a video of
 };
 
 // The browser as it opens on folder with a list font of the given text height.
@@ -57,6 +59,7 @@ replay_browser_state replay_browser_open(const std::string &folder, int sort_col
 enum class browser_next {
   go_on,        // draw and wait for the next tick
   pick_folder,  // run the folder selector, then replay_browser_set_folder
+  export_video, // make a video of the replay at s.export_path, then browse on
   done,         // leave: s.loaded is the chosen replay, or none after Escape
 };
 
@@ -79,10 +82,15 @@ void draw_replay_browser_screen(const replay_browser_state &s, BITMAP *snapshot,
 // The folder part of a path the folder selector gave: its file name removed, the separator kept.
 std::string folder_of_selected_path(const std::string &path);
 
+// The key that makes a video of the selected replay (into videos/ among the player's files).
+inline constexpr int BROWSER_EXPORT_KEY = KEY_E;
+
 struct replay_browser_context {
   DATAFILE *data = nullptr;          // the main datafile
   controls *player = nullptr;        // the game controls: their joystick moves the selection
   controls *menu = nullptr;          // the menu controls: the delete question's answers
+  // Makes a video of the replay file at this path, on a screen of its own. Empty: E does nothing.
+  std::function<void(const std::string &replay_path)> export_replay;
 };
 
 // Runs the browser over the picture in back_buffer until Escape or a chosen replay. folder (the

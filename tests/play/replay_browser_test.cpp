@@ -120,6 +120,28 @@ TEST_F(Browser, TheSelectedFileIsLoadedAndEnterReturnsItAtOnce) {
   EXPECT_EQ(s.result, 1);
 }
 
+TEST_F(Browser, EAsksForAVideoOfALoadedReplayOnly) {
+  std::string bytes = slurp("replays/bob.skr");
+  bytes[12] ^= 1;
+  spit("replays/broken.skr", bytes);
+  replay_browser_state s = replay_browser_open("replays/", SORT_NAME, 10);
+  step(s);
+  EXPECT_EQ(step(s, press(BROWSER_EXPORT_KEY)), browser_next::go_on) << "the parent folder";
+  step(s, press(KEY_DOWN));  // "sub"
+  EXPECT_EQ(step(s, press(BROWSER_EXPORT_KEY)), browser_next::go_on) << "a folder";
+  steps(s, 3, press(KEY_DOWN));  // "broken.skr"
+  step(s);
+  ASSERT_EQ(names(s)[std::size_t(s.selection)], "broken.skr");
+  EXPECT_EQ(step(s, press(BROWSER_EXPORT_KEY)), browser_next::go_on) << "a file that does not load";
+  step(s, press(KEY_DOWN));  // "cid.skr"
+  step(s);
+  ASSERT_NE(s.loaded, nullptr);
+  EXPECT_EQ(step(s, press(BROWSER_EXPORT_KEY)), browser_next::export_video);
+  EXPECT_EQ(browser_entry_name(s.list[std::size_t(s.selection)]), "cid.skr");
+  EXPECT_EQ(s.export_path, s.list[std::size_t(s.selection)].path);
+  EXPECT_EQ(s.result, 0) << "the browser stays open";
+}
+
 TEST_F(Browser, EnterOnAFolderOpensItAndItStaysTheFolder) {
   replay_browser_state s = replay_browser_open("replays/", SORT_NAME, 10);
   step(s);
@@ -309,7 +331,7 @@ class BrowserVisit : public Browser {
   }
   replay_ptr visit(key_script &k) {
     install_frame_driver(scripted(k));
-    replay_ptr chosen = replay_browser({nullptr, &player_, &menu_}, folder_, column_);
+    replay_ptr chosen = replay_browser({nullptr, &player_, &menu_, {}}, folder_, column_);
     restore_frame_driver();
     return chosen;
   }

@@ -11,6 +11,7 @@
 #include "play/game_over_draw.h"
 #include "play/replay_core/replay.h"
 #include "play/replay_browser.h"
+#include "play/replay_export.h"
 #include "screen_pictures.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +155,26 @@ void browser_sliding_in(picture_context &ctx, BITMAP *out) {
   draw_browser(ctx, s, out);
 }
 
+// The video of the selected replay (E in the browser) under way, and done: the figures are set
+// as a export 42% through would show them.
+void export_screen_at(picture_context &ctx, BITMAP *out, export_status status) {
+  BITMAP *browser = create_bitmap(640, 480);
+  draw_browser(ctx, browser_at(ctx, "replays/", SORT_SCORE, 4), browser);
+  export_screen s;
+  s.data = ctx.data;
+  s.backdrop = copy_picture(browser, DIM_LEVEL);
+  destroy_bitmap(browser);
+  s.shown_name = "videos/max.webm";
+  s.job.total_frames = 2000;
+  s.job.frames_done = status == export_status::running ? 840 : 2000;
+  s.seconds_spent = 6;
+  s.status = status;
+  draw_export_screen(s, out);
+}
+
+void export_running(picture_context &ctx, BITMAP *out) { export_screen_at(ctx, out, export_status::running); }
+void export_saved(picture_context &ctx, BITMAP *out) { export_screen_at(ctx, out, export_status::finished); }
+
 // ---- After the game ----------------------------------------------------------------------------
 
 // The game-over screen the after-game menu opens over: the title picture with the results panel
@@ -282,6 +303,8 @@ std::vector<picture> replay_pictures() {
       {"replay_browser_delete", browser_delete_question},
       {"replay_browser_empty", browser_empty},
       {"replay_browser_sliding_in", browser_sliding_in},
+      {"replay_export_running", export_running},
+      {"replay_export_saved", export_saved},
       {"after_game_menu", after_game_menu_picture},
       {"save_dialog_name", save_dialog_name},
       {"save_dialog_file_name", save_dialog_file_name},
