@@ -64,7 +64,12 @@ control() {
 game=$(stage deb)
 loadpng=$(sed -n 's/^SKYHOP_LOADPNG_SO:FILEPATH=//p' "$build/CMakeCache.txt")
 libpng=$(sed -n 's/^SKYHOP_LIBPNG_SO:FILEPATH=//p' "$build/CMakeCache.txt")
-echo 'int main(void) { return 0; }' | cc -x c - -x none -o "$work/opened-by-name" -Wl,--no-as-needed "$loadpng" "$libpng"
+video=""
+for lib in AVUTIL AVCODEC AVFORMAT SWSCALE; do
+  video="$video $(sed -n "s/^SKYHOP_${lib}_SO:FILEPATH=//p" "$build/CMakeCache.txt")"
+done
+# shellcheck disable=SC2086
+echo 'int main(void) { return 0; }' | cc -x c - -x none -o "$work/opened-by-name" -Wl,--no-as-needed "$loadpng" "$libpng" $video
 depends=$(depends_of "$game/usr/games/skyhop" "$work/opened-by-name")
 [ -n "$depends" ] || { cat "$work/shlibdeps.log"; echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 control "$game" skyhop games "$depends" "arcade climbing game: run, jump and bounce up an endless shaft" \

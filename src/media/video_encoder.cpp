@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 extern "C" {
@@ -16,24 +18,116 @@ extern "C" {
 
 namespace {
 
+// FFmpeg's libraries are opened by name when the first video is made, not linked: linked, they and
+// their hundred and more dependencies would be loaded at every start of the game, a replay check
+// included. Every function of theirs used here is called through this table.
+#define SKYHOP_LIBAV_FUNCTIONS(X) \
+  X(av_channel_layout_copy, avutil) \
+  X(av_channel_layout_default, avutil) \
+  X(av_dict_free, avutil) \
+  X(av_dict_set, avutil) \
+  X(av_frame_alloc, avutil) \
+  X(av_frame_free, avutil) \
+  X(av_frame_get_buffer, avutil) \
+  X(av_frame_make_writable, avutil) \
+  X(av_interleaved_write_frame, avformat) \
+  X(av_log_set_level, avutil) \
+  X(av_packet_alloc, avcodec) \
+  X(av_packet_free, avcodec) \
+  X(av_packet_rescale_ts, avcodec) \
+  X(av_strerror, avutil) \
+  X(av_write_trailer, avformat) \
+  X(avcodec_alloc_context3, avcodec) \
+  X(avcodec_find_encoder_by_name, avcodec) \
+  X(avcodec_free_context, avcodec) \
+  X(avcodec_open2, avcodec) \
+  X(avcodec_parameters_from_context, avcodec) \
+  X(avcodec_receive_packet, avcodec) \
+  X(avcodec_send_frame, avcodec) \
+  X(avcodec_version, avcodec) \
+  X(avformat_alloc_output_context2, avformat) \
+  X(avformat_free_context, avformat) \
+  X(avformat_new_stream, avformat) \
+  X(avformat_version, avformat) \
+  X(avformat_write_header, avformat) \
+  X(avio_closep, avformat) \
+  X(avio_flush, avformat) \
+  X(avio_open, avformat) \
+  X(avio_seek, avformat) \
+  X(sws_freeContext, swscale) \
+  X(sws_getContext, swscale) \
+  X(sws_scale, swscale) \
+  X(swscale_version, swscale)
+
+struct libav_api {
+#define SKYHOP_LIBAV_POINTER(name, lib) decltype(&::name) name = nullptr;
+  SKYHOP_LIBAV_FUNCTIONS(SKYHOP_LIBAV_POINTER)
+#undef SKYHOP_LIBAV_POINTER
+};
+
+// The table, filled once; nothing when a library or a function is missing, with the reason.
+const libav_api *libav(std::string *why = nullptr) {
+  struct loaded {
+    libav_api api;
+    std::string error;
+    bool ok = false;
+  };
+  static const loaded state = [] {
+    loaded l;
+    struct library {
+      const char *soname;
+      void *handle;
+    };
+    library avutil{SKYHOP_AVUTIL_LIBRARY, nullptr}, avcodec{SKYHOP_AVCODEC_LIBRARY, nullptr},
+        avformat{SKYHOP_AVFORMAT_LIBRARY, nullptr}, swscale{SKYHOP_SWSCALE_LIBRARY, nullptr};
+    // Held for the rest of the process: encoders may be made again, and closing FFmpeg's
+    // libraries while threads of theirs may linger is not safe.
+    for (library *lib : {&avutil, &avcodec, &avformat, &swscale}) {
+      lib->handle = dlopen(lib->soname, RTLD_NOW | RTLD_LOCAL);
+      if (!lib->handle) {
+        l.error = std::string("FFmpeg's library ") + lib->soname + " could not be opened";
+        return l;
+      }
+    }
+#define SKYHOP_LIBAV_FIND(name, lib)                                                  \
+  l.api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib.handle, #name));        \
+  if (!l.api.name) {                                                                  \
+    l.error = std::string(#name " is missing from ") + lib.soname;                    \
+    return l;                                                                         \
+  }
+    SKYHOP_LIBAV_FUNCTIONS(SKYHOP_LIBAV_FIND)
+#undef SKYHOP_LIBAV_FIND
+    l.ok = true;
+    return l;
+  }();
+  if (!state.ok) {
+    if (why) *why = state.error;
+    return nullptr;
+  }
+  return &state.api;
+}
+
+// The table of a process that has made an encoder (every call below comes after video_open).
+const libav_api &lib() { return *libav(); }
+
 struct format_deleter {
   void operator()(AVFormatContext *f) const {
     if (!f) return;
-    if (f->pb) avio_closep(&f->pb);
-    avformat_free_context(f);
+    if (f->pb) lib().avio_closep(&f->pb);
+    lib().avformat_free_context(f);
   }
 };
 struct codec_deleter {
-  void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext *c) const { lib().avcodec_free_context(&c); }
 };
 struct frame_deleter {
-  void operator()(AVFrame *f) const { av_frame_free(&f); }
+  void operator()(AVFrame *f) const { lib().av_frame_free(&f); }
 };
 struct packet_deleter {
-  void operator()(AVPacket *p) const { av_packet_free(&p); }
+  void operator()(AVPacket *p) const { lib().av_packet_free(&p); }
 };
 struct scaler_deleter {
-  void operator()(SwsContext *s) const { sws_freeContext(s); }
+  void operator()(SwsContext *s) const { lib().sws_freeContext(s); }
 };
 
 using format_owner = std::unique_ptr<AVFormatContext, format_deleter>;
@@ -44,7 +138,7 @@ using scaler_owner = std::unique_ptr<SwsContext, scaler_deleter>;
 
 std::string av_text(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  lib().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -76,37 +170,37 @@ namespace {
 // Sends one frame (none: flush) and writes every packet the encoder has ready.
 bool encode(video_encoder &v, AVCodecContext *codec, AVStream *stream, AVFrame *frame, std::string &error) {
   video_encoder_parts &p = *v.parts;
-  int r = avcodec_send_frame(codec, frame);
+  int r = lib().avcodec_send_frame(codec, frame);
   if (r < 0) {
     error = "encoding failed: " + av_text(r);
     return false;
   }
   for (;;) {
-    r = avcodec_receive_packet(codec, p.packet.get());
+    r = lib().avcodec_receive_packet(codec, p.packet.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
     if (r < 0) {
       error = "encoding failed: " + av_text(r);
       return false;
     }
-    av_packet_rescale_ts(p.packet.get(), codec->time_base, stream->time_base);
+    lib().av_packet_rescale_ts(p.packet.get(), codec->time_base, stream->time_base);
     p.packet->stream_index = stream->index;
-    r = av_interleaved_write_frame(p.format.get(), p.packet.get());
+    r = lib().av_interleaved_write_frame(p.format.get(), p.packet.get());
     if (r < 0 || p.format->pb->error < 0) {
       error = "cannot write the video: " + av_text(r < 0 ? r : p.format->pb->error);
       return false;
     }
-    v.bytes = avio_tell(p.format->pb);
+    v.bytes = lib().avio_seek(p.format->pb, 0, SEEK_CUR);
   }
 }
 
 bool open_video_stream(video_encoder_parts &p, std::string &error) {
   const video_settings &s = p.settings;
-  const AVCodec *codec = avcodec_find_encoder_by_name("libvpx-vp9");
+  const AVCodec *codec = lib().avcodec_find_encoder_by_name("libvpx-vp9");
   if (!codec) {
     error = "this FFmpeg has no VP9 encoder (libvpx-vp9)";
     return false;
   }
-  p.video.reset(avcodec_alloc_context3(codec));
+  p.video.reset(lib().avcodec_alloc_context3(codec));
   AVCodecContext *c = p.video.get();
   if (!c) return error = "out of memory", false;
   c->width = s.width * s.scale;
@@ -131,28 +225,28 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
   // Real-time mode: one pass, no look-ahead, a fast speed setting (8, the fastest, lost about
   // 1.5 dB on busy frames of a bot game for a third less time); rows in parallel.
   AVDictionary *options = nullptr;
-  av_dict_set(&options, "deadline", "realtime", 0);
-  av_dict_set(&options, "cpu-used", "7", 0);
-  av_dict_set(&options, "lag-in-frames", "0", 0);
-  av_dict_set(&options, "row-mt", "1", 0);
-  av_dict_set(&options, "tile-columns", "1", 0);
+  lib().av_dict_set(&options, "deadline", "realtime", 0);
+  lib().av_dict_set(&options, "cpu-used", "7", 0);
+  lib().av_dict_set(&options, "lag-in-frames", "0", 0);
+  lib().av_dict_set(&options, "row-mt", "1", 0);
+  lib().av_dict_set(&options, "tile-columns", "1", 0);
   // The game's pictures are sharp-edged drawings, not camera footage.
-  av_dict_set(&options, "tune-content", "screen", 0);
-  const int r = avcodec_open2(c, codec, &options);
-  av_dict_free(&options);
+  lib().av_dict_set(&options, "tune-content", "screen", 0);
+  const int r = lib().avcodec_open2(c, codec, &options);
+  lib().av_dict_free(&options);
   if (r < 0) return error = "cannot start the VP9 encoder: " + av_text(r), false;
-  p.video_stream = avformat_new_stream(p.format.get(), nullptr);
+  p.video_stream = lib().avformat_new_stream(p.format.get(), nullptr);
   if (!p.video_stream) return error = "out of memory", false;
   p.video_stream->time_base = c->time_base;
   p.video_stream->avg_frame_rate = c->framerate;
-  if (avcodec_parameters_from_context(p.video_stream->codecpar, c) < 0) return error = "out of memory", false;
+  if (lib().avcodec_parameters_from_context(p.video_stream->codecpar, c) < 0) return error = "out of memory", false;
 
-  p.picture.reset(av_frame_alloc());
+  p.picture.reset(lib().av_frame_alloc());
   if (!p.picture) return error = "out of memory", false;
   p.picture->format = c->pix_fmt;
   p.picture->width = c->width;
   p.picture->height = c->height;
-  if (av_frame_get_buffer(p.picture.get(), 0) < 0) return error = "out of memory", false;
+  if (lib().av_frame_get_buffer(p.picture.get(), 0) < 0) return error = "out of memory", false;
 
   // Each 16-bit colour as the library itself reads it back (getr16 and the others scale 5 and 6
   // bits up to 8 its own way), so the video holds the colours the game shows.
@@ -161,7 +255,7 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
     p.colours[std::size_t(c)] = {uint8_t(getr16(c)), uint8_t(getg16(c)), uint8_t(getb16(c))};
   // Equal sizes: any enlargement is done beforehand by repeating pixels, so the conversion only
   // changes the colour model and nothing is blurred.
-  p.scaler.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
+  p.scaler.reset(lib().sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
                                 SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!p.scaler) return error = "cannot convert the pictures", false;
   p.rgb.assign(std::size_t(c->width) * std::size_t(c->height) * 3, 0);
@@ -170,31 +264,31 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
 
 bool open_audio_stream(video_encoder_parts &p, std::string &error) {
   const video_settings &s = p.settings;
-  const AVCodec *codec = avcodec_find_encoder_by_name("libopus");
+  const AVCodec *codec = lib().avcodec_find_encoder_by_name("libopus");
   if (!codec) return error = "this FFmpeg has no Opus encoder (libopus)", false;
-  p.audio.reset(avcodec_alloc_context3(codec));
+  p.audio.reset(lib().avcodec_alloc_context3(codec));
   AVCodecContext *c = p.audio.get();
   if (!c) return error = "out of memory", false;
   c->sample_fmt = AV_SAMPLE_FMT_S16;
   c->sample_rate = s.audio_rate;
-  av_channel_layout_default(&c->ch_layout, 2);
+  lib().av_channel_layout_default(&c->ch_layout, 2);
   c->bit_rate = s.audio_bit_rate;
   c->time_base = AVRational{1, s.audio_rate};
   if (p.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const int r = avcodec_open2(c, codec, nullptr);
+  const int r = lib().avcodec_open2(c, codec, nullptr);
   if (r < 0) return error = "cannot start the Opus encoder: " + av_text(r), false;
-  p.audio_stream = avformat_new_stream(p.format.get(), nullptr);
+  p.audio_stream = lib().avformat_new_stream(p.format.get(), nullptr);
   if (!p.audio_stream) return error = "out of memory", false;
   p.audio_stream->time_base = c->time_base;
-  if (avcodec_parameters_from_context(p.audio_stream->codecpar, c) < 0) return error = "out of memory", false;
+  if (lib().avcodec_parameters_from_context(p.audio_stream->codecpar, c) < 0) return error = "out of memory", false;
 
-  p.sound.reset(av_frame_alloc());
+  p.sound.reset(lib().av_frame_alloc());
   if (!p.sound) return error = "out of memory", false;
   p.sound->format = c->sample_fmt;
   p.sound->sample_rate = c->sample_rate;
   p.sound->nb_samples = c->frame_size > 0 ? c->frame_size : s.audio_rate / s.fps;
-  if (av_channel_layout_copy(&p.sound->ch_layout, &c->ch_layout) < 0) return error = "out of memory", false;
-  if (av_frame_get_buffer(p.sound.get(), 0) < 0) return error = "out of memory", false;
+  if (lib().av_channel_layout_copy(&p.sound->ch_layout, &c->ch_layout) < 0) return error = "out of memory", false;
+  if (lib().av_frame_get_buffer(p.sound.get(), 0) < 0) return error = "out of memory", false;
   return true;
 }
 
@@ -205,7 +299,7 @@ bool drain_audio(video_encoder &v, bool last, std::string &error) {
   const std::size_t per_frame = std::size_t(p.sound->nb_samples) * 2;
   std::size_t used = 0;
   while (p.pending.size() - used >= per_frame || (last && p.pending.size() > used)) {
-    if (av_frame_make_writable(p.sound.get()) < 0) return error = "out of memory", false;
+    if (lib().av_frame_make_writable(p.sound.get()) < 0) return error = "out of memory", false;
     const std::size_t n = std::min(per_frame, p.pending.size() - used);
     auto *out = reinterpret_cast<int16_t *>(p.sound->data[0]);
     std::memcpy(out, p.pending.data() + used, n * sizeof(int16_t));
@@ -222,27 +316,28 @@ bool drain_audio(video_encoder &v, bool last, std::string &error) {
 }  // namespace
 
 bool video_open(video_encoder &v, const std::string &path, const video_settings &s, std::string &error) {
+  if (!libav(&error)) return false;
   v.parts = std::make_unique<video_encoder_parts>();
   video_encoder_parts &p = *v.parts;
   p.settings = s;
   // The libraries' own chatter (the encoder's version line) is no part of our output; failures
   // come back as codes and are told in our words.
-  av_log_set_level(AV_LOG_QUIET);
+  lib().av_log_set_level(AV_LOG_QUIET);
   if (s.scale < 1 || s.width <= 0 || s.height <= 0 || s.fps <= 0) return error = "bad video settings", false;
   AVFormatContext *format = nullptr;
-  int r = avformat_alloc_output_context2(&format, nullptr, "webm", path.c_str());
+  int r = lib().avformat_alloc_output_context2(&format, nullptr, "webm", path.c_str());
   if (r < 0 || !format) return error = "this FFmpeg cannot write WebM: " + av_text(r), false;
   p.format.reset(format);
-  for (const auto &[key, value] : s.metadata) av_dict_set(&p.format->metadata, key.c_str(), value.c_str(), 0);
+  for (const auto &[key, value] : s.metadata) lib().av_dict_set(&p.format->metadata, key.c_str(), value.c_str(), 0);
 
   if (!open_video_stream(p, error) || !open_audio_stream(p, error)) return false;
 
-  r = avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  r = lib().avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return error = "cannot create " + path + ": " + av_text(r), false;
-  r = avformat_write_header(p.format.get(), nullptr);
+  r = lib().avformat_write_header(p.format.get(), nullptr);
   if (r < 0) return error = "cannot write " + path + ": " + av_text(r), false;
   p.header_written = true;
-  p.packet.reset(av_packet_alloc());
+  p.packet.reset(lib().av_packet_alloc());
   if (!p.packet) return error = "out of memory", false;
   return true;
 }
@@ -272,10 +367,10 @@ bool video_add_frame(video_encoder &v, BITMAP *picture, std::string &error) {
     }
     for (int k = 1; k < s.scale; k++) std::memcpy(out + std::size_t(k) * row_bytes, out, row_bytes);
   }
-  if (av_frame_make_writable(p.picture.get()) < 0) return error = "out of memory", false;
+  if (lib().av_frame_make_writable(p.picture.get()) < 0) return error = "out of memory", false;
   const uint8_t *planes[1] = {p.rgb.data()};
   const int strides[1] = {int(row_bytes)};
-  sws_scale(p.scaler.get(), planes, strides, 0, p.picture->height, p.picture->data, p.picture->linesize);
+  lib().sws_scale(p.scaler.get(), planes, strides, 0, p.picture->height, p.picture->data, p.picture->linesize);
   p.picture->pts = v.frames;
   v.frames++;
   return encode(v, p.video.get(), p.video_stream, p.picture.get(), error);
@@ -296,12 +391,12 @@ bool video_finish(video_encoder &v, std::string &error) {
   if (!drain_audio(v, true, error)) return false;
   if (!encode(v, p.video.get(), p.video_stream, nullptr, error)) return false;
   if (!encode(v, p.audio.get(), p.audio_stream, nullptr, error)) return false;
-  int r = av_write_trailer(p.format.get());
+  int r = lib().av_write_trailer(p.format.get());
   if (r < 0) return error = "cannot finish the video: " + av_text(r), false;
-  avio_flush(p.format->pb);
+  lib().avio_flush(p.format->pb);
   if (p.format->pb->error < 0) return error = "cannot write the video: " + av_text(p.format->pb->error), false;
-  v.bytes = avio_tell(p.format->pb);
-  r = avio_closep(&p.format->pb);
+  v.bytes = lib().avio_seek(p.format->pb, 0, SEEK_CUR);
+  r = lib().avio_closep(&p.format->pb);
   if (r < 0) return error = "cannot close the video: " + av_text(r), false;
   return true;
 }
@@ -309,10 +404,12 @@ bool video_finish(video_encoder &v, std::string &error) {
 void video_discard(video_encoder &v) { v.parts.reset(); }
 
 std::string video_library_versions() {
+  std::string why;
+  if (!libav(&why)) return why;
   auto version = [](unsigned v) {
     return std::to_string(AV_VERSION_MAJOR(v)) + "." + std::to_string(AV_VERSION_MINOR(v)) + "." +
            std::to_string(AV_VERSION_MICRO(v));
   };
-  return "libavformat " + version(avformat_version()) + ", libavcodec " + version(avcodec_version()) +
-         ", libswscale " + version(swscale_version());
+  return "libavformat " + version(lib().avformat_version()) + ", libavcodec " + version(lib().avcodec_version()) +
+         ", libswscale " + version(lib().swscale_version());
 }
