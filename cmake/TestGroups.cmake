@@ -5,8 +5,11 @@
 # process, so what SetUpTestSuite prepares (a loaded datafile, an open window) is made once for
 # the suite instead of once per case, while suites stay apart from each other and run side by
 # side under `ctest -j`. A case alone still runs with `TARGET --gtest_filter=Suite.Case`.
+#
+# HEAVY names the suites that take longest: CTest starts them first (a higher COST), so a fresh
+# tree, which has no timings of its own yet, does not end with one long suite running alone.
 function(skyhop_add_test_suites target)
-  cmake_parse_arguments(arg "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "PROPERTIES;HEAVY" ${ARGN})
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(settings_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_settings.cmake)
   # The properties go through a file: a list on a command line loses its separators.
@@ -14,7 +17,7 @@ function(skyhop_add_test_suites target)
   foreach(p ${arg_PROPERTIES})
     string(APPEND settings " [==[${p}]==]")
   endforeach()
-  string(APPEND settings ")\n")
+  string(APPEND settings ")\nset(heavy ${arg_HEAVY})\n")
   file(GENERATE OUTPUT ${settings_file} CONTENT "${settings}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSETTINGS=${settings_file} -DOUT=${list_file}

@@ -1,5 +1,6 @@
 # Writes the CTest entries of a GoogleTest binary, one per suite (see TestGroups.cmake).
 #   cmake -DSETTINGS=<file setting executable and properties> -DOUT=<file> -P TestSuitesList.cmake
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 include(${SETTINGS})
 execute_process(COMMAND ${executable} --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 60)
@@ -20,6 +21,9 @@ foreach(line IN LISTS lines)
         string(APPEND script " [==[${p}]==]")
       endforeach()
       string(APPEND script ")\n")
+    endif()
+    if(suite IN_LIST heavy)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST 1000)\n")
     endif()
   endif()
 endforeach()
