@@ -73,6 +73,18 @@ replay_ptr bot_game(int32_t seed, int64_t bot_ticks) {
   return game.ended ? std::move(game.rec) : nullptr;
 }
 
+// bot_game's replay, signed, as a file.
+bool write_bot_game(int32_t seed, int64_t bot_ticks, const std::string &path) {
+  replay_ptr r = bot_game(seed, bot_ticks);
+  if (!r) return false;
+  r->checksum = replay_checksum(*r);
+  const std::vector<uint8_t> bytes = replay_to_bytes(*r);
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
 // The ticks the check plays the replay file for.
 int64_t check_ticks(const std::string &path) {
   replay_ptr r(load_replay(path));
@@ -101,15 +113,11 @@ class ExportProgram : public ::testing::Test {
     game = new GameFolder;
     caller = game->path + "/caller/";
     fs::create_directories(caller);
-    replay_ptr r = bot_game(11, 400);
-    ASSERT_TRUE(r);
-    r->checksum = replay_checksum(*r);
-    const std::vector<uint8_t> bytes = replay_to_bytes(*r);
-    FILE *f = std::fopen((caller + "bot.skr").c_str(), "wb");
-    ASSERT_TRUE(f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(write_bot_game(11, 400, caller + "bot.skr"));
     ticks = check_ticks(caller + "bot.skr");
+    // A shorter one for the cases that export again and look only at the outcome.
+    ASSERT_TRUE(write_bot_game(11, 150, caller + "short.skr"));
+    short_ticks = check_ticks(caller + "short.skr");
     // Relative names, options in another case: both are the caller's.
     first = run_program(game->file("skyhop"), {"bot.skr", "-EXPORT", "bot.webm"}, caller, {},
                         EXPORT_TIMEOUT_SECONDS);
@@ -127,12 +135,14 @@ class ExportProgram : public ::testing::Test {
   static GameFolder *game;
   static std::string caller;
   static int64_t ticks;
+  static int64_t short_ticks;
   static RunResult first;
 };
 
 GameFolder *ExportProgram::game = nullptr;
 std::string ExportProgram::caller;
 int64_t ExportProgram::ticks = 0;
+int64_t ExportProgram::short_ticks = 0;
 RunResult ExportProgram::first;
 
 TEST_F(ExportProgram, WritesOnlyTheVideoAndSaysNothingOffATerminal) {
@@ -208,15 +218,18 @@ TEST_F(ExportProgram, HeadlessChromiumPlaysIt) {
   EXPECT_NEAR(number_after(r.out, "duration"), probed, 0.002) << r.out;
 }
 
+// The shorter game: a picture four times as large costs several times as much to encode, and
+// the size and the length are what this case is about.
 TEST_F(ExportProgram, ScaleTwoIsTwiceAsLargeEachWay) {
   NEED_PROGRAM(ffprobe, "ffprobe", "ffmpeg");
-  const RunResult r = run_program(game->file("skyhop"), {"-Scale", "2", "-export", caller + "bot.skr", caller + "big.webm"},
+  ASSERT_GT(short_ticks, 100);
+  const RunResult r = run_program(game->file("skyhop"), {"-Scale", "2", "-export", caller + "short.skr", caller + "big.webm"},
                                   "/", {}, EXPORT_TIMEOUT_SECONDS);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string json = probe(ffprobe, caller + "big.webm");
   EXPECT_EQ(number_after(json, "width"), 1280);
   EXPECT_EQ(number_after(json, "height"), 960);
-  EXPECT_NEAR(number_after(json, "duration"), double(ticks) / 50.0 + EXPORT_PANEL_SECONDS, ONE_FRAME);
+  EXPECT_NEAR(number_after(json, "duration"), double(short_ticks) / 50.0 + EXPORT_PANEL_SECONDS, ONE_FRAME);
 }
 
 TEST_F(ExportProgram, ARefusedReplayGetsTheChecksLineAndStatus) {
@@ -249,7 +262,7 @@ TEST_F(ExportProgram, AnOutputThatCannotBeWrittenLeavesNothing) {
   fs::create_directories(caller + "a_folder.webm");
   if (!root_ignores_modes) cases.push_back({caller + "locked/v.webm"});
   for (const case_t &c : cases) {
-    const RunResult r = run_program(game->file("skyhop"), {"-export", caller + "bot.skr", c.target}, "/", {},
+    const RunResult r = run_program(game->file("skyhop"), {"-export", caller + "short.skr", c.target}, "/", {},
                                     EXPORT_TIMEOUT_SECONDS);
     EXPECT_EQ(r.exit_code, 1) << c.target;
     EXPECT_FALSE(fs::exists(c.target + ".tmp")) << c.target;
