@@ -101,14 +101,14 @@ deb_package() {
   ./tests/package/deb_test.sh build
 }
 
-# The window tests: WINDOW_DISPLAYS private Xvfb servers, given to CTest as resources, so each
-# test suite (one process) has a display of its own while another suite runs on the other.
+# The window tests: WINDOW_DISPLAYS private Xvfb servers in SKYHOP_TEST_DISPLAYS; each test suite
+# (one process) takes a free one of them for its whole run (tests/window/main.cpp), so two suites
+# run at once, never two on one display.
 xvfb_pids=""
 stop_xvfb() {
   for pid in $xvfb_pids; do kill "$pid" 2>/dev/null || true; done
 }
 window_tests() {
-  displays_file=$(pwd)/build/window-displays.json
   displays=""
   number=${SKYHOP_TEST_DISPLAY:-77}
   while [ "$(echo $displays | wc -w)" -lt "$WINDOW_DISPLAYS" ]; do
@@ -121,17 +121,17 @@ window_tests() {
     number=$((number + 1))
   done
   trap stop_xvfb EXIT
-  entries=""
+  pool=""
   for number in $displays; do
     for _ in $(seq 1 50); do
       [ -e "/tmp/.X11-unix/X$number" ] && break
       sleep 0.1
     done
-    entries="$entries${entries:+,}{\"id\": \"$number\", \"slots\": 1}"
+    pool="$pool${pool:+ }:$number"
   done
-  echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [$entries]}]}" >"$displays_file"
-  echo "== window tests on displays$(echo "$displays" | sed 's/ / :/g')"
-  cd build && SKYHOP_HEADLESS=1 ctest -L window -j "$WINDOW_DISPLAYS" --resource-spec-file "$displays_file" --output-on-failure --no-tests=error
+  echo "== window tests on displays $pool"
+  cd build && SKYHOP_HEADLESS=1 SKYHOP_TEST_DISPLAYS="$pool" ctest -L window -j "$WINDOW_DISPLAYS" \
+    --output-on-failure --no-tests=error
 }
 
 trap print_times EXIT

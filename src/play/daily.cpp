@@ -1,15 +1,11 @@
 #include "play/daily.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/log.h"
 #include "base/safe_file.h"
@@ -30,41 +26,26 @@ bool ends_with(const std::string &s, const char *tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The file's bytes, at most limit + 1 of them (one more tells a file that is too large). The
-// file is opened without following a link and without waiting on a pipe, and must be a regular
-// file once open, so a file swapped for something else after the folder was listed is refused too.
+// The file's bytes, at most limit + 1 of them (one more tells a file that is too large). A link
+// is refused and so is anything but a regular file once open, so a file swapped for something
+// else after the folder was listed is refused too.
 bool read_capped(const std::string &path, std::size_t limit, std::vector<uint8_t> &out, std::string &why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    why = errno == ELOOP ? "a link, not a file" : "cannot be opened";
-    return false;
+  switch (read_file_start(path, out, limit + 1, false)) {
+    case file_start::read:
+      if (out.size() <= limit) return true;
+      why = "too large for a replay";
+      return false;
+    case file_start::link:
+      why = "a link, not a file";
+      return false;
+    case file_start::not_a_file:
+      why = "not a plain file";
+      return false;
+    case file_start::cannot_open:
+      break;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    why = "not a plain file";
-    return false;
-  }
-  if (st.st_size < 0 || uint64_t(st.st_size) > limit) {
-    ::close(fd);
-    why = "too large for a replay";
-    return false;
-  }
-  out.resize(std::size_t(st.st_size) + 1);
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  out.resize(got);
-  if (got > limit) {
-    why = "too large for a replay";
-    return false;
-  }
-  return true;
+  why = "cannot be opened";
+  return false;
 }
 
 // A file that passed the cheap tests; its bytes are read again when its turn to be verified

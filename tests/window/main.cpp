@@ -1,12 +1,17 @@
-// Window-test entry. The test script gives CTest a display server per slot, and CTest names the
-// one this process got in CTEST_RESOURCE_GROUP_0_DISPLAYS ("id:77,slots:1"): the tests, the
-// games they start and xdotool all use it. Without that, DISPLAY holds as it is, and processes
-// sharing one display take turns: two games' windows and keys on one server would meet.
+// Window-test entry. The test script starts a few display servers and names them in
+// SKYHOP_TEST_DISPLAYS (":77 :78"); this process takes one no other test process holds, by a lock
+// held until it ends, and the tests, the games they start and xdotool all use it. Without that
+// list, DISPLAY holds as it is, and processes sharing one display take turns: two games' windows
+// and keys on one server would meet.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,22 +19,37 @@
 
 namespace {
 
-void use_the_display_given() {
-  const char *given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS");
-  if (!given) return;
-  const std::string text = given;
-  const std::size_t id = text.find("id:");
-  if (id == std::string::npos) return;
-  const std::string number = text.substr(id + 3, text.find(',', id) - id - 3);
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+// The lock file of one display; never removed, so every process locks the same one.
+int open_display_lock(const std::string &display) {
+  std::string name = "/tmp/skyhop-window-tests-";
+  for (const char c : display) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
-// Held until the process ends; the file is never removed, so every process locks the same one.
+// Waits for a display of the list no other process holds, takes it and makes it DISPLAY.
+// The lock stays held (its descriptor open) until the process ends.
+void take_a_free_display(const std::string &list) {
+  std::vector<std::string> displays;
+  std::istringstream words(list);
+  for (std::string d; words >> d;) displays.push_back(d);
+  if (displays.empty()) return;
+  for (;;) {
+    for (const std::string &d : displays) {
+      const int fd = open_display_lock(d);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        setenv("DISPLAY", d.c_str(), 1);
+        return;
+      }
+      close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 void take_turns_on_the_display() {
   const char *display = std::getenv("DISPLAY");
-  std::string name = "/tmp/skyhop-window-tests-";
-  for (const char *c = display ? display : ""; *c; c++) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open_display_lock(display ? display : "");
   if (fd >= 0) flock(fd, LOCK_EX);
 }
 
@@ -37,7 +57,11 @@ void take_turns_on_the_display() {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  use_the_display_given();
-  if (!GTEST_FLAG_GET(list_tests)) take_turns_on_the_display();
+  if (!GTEST_FLAG_GET(list_tests)) {
+    if (const char *pool = std::getenv("SKYHOP_TEST_DISPLAYS"))
+      take_a_free_display(pool);
+    else
+      take_turns_on_the_display();
+  }
   return RUN_ALL_TESTS();
 }

@@ -135,6 +135,12 @@ int save_replay(const std::string &folder, const std::string &file_name, replay 
                 int32_t entry_count, bool with_date);
 replay *load_replay(const std::string &path);
 
+// The first max_bytes of a regular file (fewer if it is shorter), opened without waiting on a
+// pipe; with follow_links false a link is refused rather than followed.
+enum class file_start { read, cannot_open, link, not_a_file };
+file_start read_file_start(const std::string &path, std::vector<uint8_t> &out, std::size_t max_bytes,
+                           bool follow_links = true);
+
 // What the replay browser shows without loading the file: 2 score, 3 combo, 4 floor.
 // 0 unreadable file (or any other `what`), -1000 not a replay, -1001 "SKR001", -1130 "SKR130",
 // -1 an entry count no record can be made for.

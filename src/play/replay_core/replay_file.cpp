@@ -76,19 +76,21 @@ uint32_t float_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 uint32_t odd(uint32_t k) { return 2 * k + 1; }
 
-// Reads the first max_bytes of a file (fewer if it is shorter). Only a
-// regular file counts: a folder, a pipe or a device under a replay's name is one that cannot be
-// opened, and opening never waits (a pipe without a writer would otherwise hang the browser).
-bool read_file_start(const std::string &path, std::vector<uint8_t> &out, std::size_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+}  // namespace
+
+// Only a regular file counts: a folder, a pipe or a device under a replay's name is one that
+// cannot be opened, and opening never waits (a pipe without a writer would otherwise hang the
+// browser). Sized by the file, one byte beyond it to see a file that grew, so a short replay does
+// not clear the memory of the longest one.
+file_start read_file_start(const std::string &path, std::vector<uint8_t> &out, std::size_t max_bytes,
+                           bool follow_links) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno == ELOOP && !follow_links ? file_start::link : file_start::cannot_open;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return file_start::not_a_file;
   }
-  // Sized by the file, one byte beyond it to see a file that grew, so a short replay does not
-  // clear the memory of the longest one.
   const std::size_t size = st.st_size > 0 ? std::size_t(st.st_size) : 0;
   out.resize(size < max_bytes ? size + 1 : max_bytes);
   std::size_t got = 0;
@@ -100,10 +102,8 @@ bool read_file_start(const std::string &path, std::vector<uint8_t> &out, std::si
   }
   ::close(fd);
   out.resize(got);
-  return true;
+  return file_start::read;
 }
-
-}  // namespace
 
 // Every term is linear in each byte with an odd weight (products and squares get an extra even
 // weight), so changing any single byte of a covered field always changes the sum, and the final
@@ -259,7 +259,7 @@ int save_replay(const std::string &folder, const std::string &file_name, replay 
 replay *load_replay(const std::string &path) {
   std::vector<uint8_t> bytes;
   // One byte past the largest replay, so a longer file is told from one that fits.
-  if (!read_file_start(path, bytes, MAX_FILE_SIZE + 1)) return nullptr;
+  if (read_file_start(path, bytes, MAX_FILE_SIZE + 1) != file_start::read) return nullptr;
   return replay_from_bytes(bytes.data(), bytes.size());
 }
 
@@ -267,7 +267,7 @@ int32_t replay_file_value(const std::string &path, int what) {
   std::vector<uint8_t> header;
   // The browser sorts by calling this at every comparison, so only the bytes up to the last
   // value it can answer are read.
-  if (!read_file_start(path, header, HEADER_VALUES_END)) return 0;
+  if (read_file_start(path, header, HEADER_VALUES_END) != file_start::read) return 0;
   if (header.size() < 3 || std::memcmp(header.data(), "SKR", 3) != 0) return -1000;
   if (header.size() >= REPLAY_MAGIC_SIZE) {
     if (std::memcmp(header.data(), "SKR001", REPLAY_MAGIC_SIZE) == 0) return -1001;
