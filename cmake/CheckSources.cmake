@@ -11,8 +11,18 @@ list(APPEND SKYHOP_CHECK_SOURCES
 # The verifier's entry: the check's command line over the list above.
 set(SKYHOP_CHECK_MAIN ${ROOT}/src/app/check_main.cpp)
 
-# The list as a static library target NAME, its headers under ROOT/src.
+# The list as a static library target NAME, its headers under ROOT/src. With UNITY the sources
+# are compiled as one unit, for the builds that only compile them once to run them (the
+# cross-built verifiers, the fuzz targets): they share most of their headers, and one unit takes
+# a quarter of the time. The game-outcome file stays apart: it also holds the game's own
+# functions, which call into the game library, and as an object of its own it is linked only
+# where something calls it.
 function(skyhop_replay_core_library name)
+  cmake_parse_arguments(arg "UNITY" "" "" ${ARGN})
   add_library(${name} STATIC ${SKYHOP_CHECK_SOURCES})
   target_include_directories(${name} PUBLIC ${ROOT}/src)
+  if(arg_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_source_files_properties(${ROOT}/src/profile/game_outcome.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Set-up, build, then every test: the unit tests (no display server), the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, both fuzz entries, the replays checked by an
-# aarch64 build under qemu-user, and the window tests, each suite under one of two private Xvfb
-# servers. The window tests mostly wait on the game and the display, so they run beside the
-# sanitizer, fuzz and aarch64 stages, which keep both processors busy. A table of how long each
-# stage took ends the output.
+# AddressSanitizer and UndefinedBehaviorSanitizer, both fuzz entries, the replays checked by
+# aarch64 and s390x builds under qemu-user, the Debian package, and the window tests, each suite
+# under one of two private Xvfb servers. After the build three lanes run side by side: the window
+# tests, which mostly wait on the game and the display; the unit tests, then the sanitizer tree
+# and the fuzz entries; and the cross-built verifiers, then the package, whose waits on qemu,
+# apt and the package's own window the others fill. A table of how long each stage took, in wall
+# and processor seconds, ends the output.
 #
 #   ./scripts/test.sh          everything (what CI runs)
 #   ./scripts/test.sh unit     the daily tier: build and run the unit tests of build/ alone
@@ -20,24 +22,28 @@ WINDOW_DISPLAYS=2
 times=$(mktemp /tmp/skyhop-test-times.XXXXXX)
 started_all=$(date +%s)
 print_times() {
-  echo "== stage times (wall seconds; the window tests, marked |, ran beside the stages after the unit tests)"
-  awk -F'|' '{ printf "  %-44s %5d s  %s\n", ($1 == "beside" ? "| " : "") $2, $3, $4 }' "$times"
-  echo "  $(printf '%-44s' 'whole command') $(printf '%5d' $(( $(date +%s) - started_all ))) s"
+  echo "== stage times (wall and processor seconds; lanes after the build ran side by side)"
+  awk -F'|' '{ printf "  %-10s %-52s %5d s %6d s cpu  %s\n", $1, $2, $3, $4, $5 }' "$times"
+  echo "  $(printf '%-63s' 'whole command') $(printf '%5d' $(( $(date +%s) - started_all ))) s"
   rm -f "$times"
 }
 
 # stage LANE NAME COMMAND...: runs the command in a subshell (which stops at its first failing
-# line), notes its time, and fails if it failed.
+# line), notes its wall time and the processor time of what it ran, and fails if it failed.
 stage() {
   lane=$1
   name=$2
   shift 2
   t0=$(date +%s)
+  cpu_file=$(mktemp /tmp/skyhop-test-cpu.XXXXXX)
   rc=0
-  ("$@") &
+  # `times` gives the processor time of the subshell's waited-for children: its second line.
+  ("$@"; rc=$?; times >"$cpu_file"; exit $rc) &
   wait $! || rc=$?
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= NF; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t + 0.5 }' "$cpu_file")
+  rm -f "$cpu_file"
   if [ "$rc" -eq 0 ]; then result=ok; else result="FAILED ($rc)"; fi
-  echo "$lane|$name|$(( $(date +%s) - t0 ))|$result" >>"$times"
+  echo "$lane|$name|$(( $(date +%s) - t0 ))|${cpu:-0}|$result" >>"$times"
   return "$rc"
 }
 
@@ -136,36 +142,48 @@ window_tests() {
 
 trap print_times EXIT
 echo "== set-up and build (build/)"
-stage main "set-up and build (build/)" setup
+stage build "set-up and build (build/)" setup
 echo "== include graph of src/ (no upward include, no cycle)"
-stage main "include graph" include_graph
-echo "== unit tests"
-stage main "unit tests" unit_run
+stage build "include graph" include_graph
 
+# Each lane is a process of its own: its first failing stage ends it, not the other lanes. The
+# window and package lanes keep their output until they end, so that the lanes do not interleave.
 window_log=build/window-tests.log
-stage beside "window tests (Xvfb, ${WINDOW_DISPLAYS} displays)" window_tests >"$window_log" 2>&1 &
+stage windows "window tests (Xvfb, ${WINDOW_DISPLAYS} displays)" window_tests >"$window_log" 2>&1 &
 window_pid=$!
-echo "== window tests started beside the next stages (output follows when they end)"
-checks() {
-  echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  stage main "build-asan (unit tests and what they run)" asan_build
-  stage main "unit tests under ASan+UBSan" asan_run
-  echo "== fuzzing the replay loader and check (short run of each entry)"
-  stage main "build-fuzz" fuzz_build
-  stage main "fuzz entries, 10 s each" fuzz_run
+echo "== window tests started beside the other lanes (output follows when they end)"
+
+cross_and_package() {
   echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
-  stage main "aarch64 and s390x corpus under qemu (with builds)" cross_check
+  stage cross "aarch64 and s390x corpus under qemu (with builds)" cross_check
   echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"
-  stage main "Debian package" deb_package
+  stage cross "Debian package" deb_package
 }
-# Run as its own process so that the first failing stage ends it (and not the window tests).
+cross_log=build/cross-and-package.log
+cross_and_package >"$cross_log" 2>&1 &
+cross_pid=$!
+echo "== cross-built verifiers and the package started beside (output follows when they end)"
+
+checks() {
+  echo "== unit tests"
+  stage unit "unit tests" unit_run
+  echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  stage unit "build-asan (unit tests and what they run)" asan_build
+  stage unit "unit tests under ASan+UBSan" asan_run
+  echo "== fuzzing the replay loader and check (short run of each entry)"
+  stage unit "build-fuzz" fuzz_build
+  stage unit "fuzz entries, 10 s each" fuzz_run
+}
 rc=0
 checks &
 wait $! || rc=$?
+cross_rc=0
+wait "$cross_pid" || cross_rc=$?
+cat "$cross_log"
 window_rc=0
 wait "$window_pid" || window_rc=$?
 cat "$window_log"
-if [ "$rc" -ne 0 ] || [ "$window_rc" -ne 0 ]; then
+if [ "$rc" -ne 0 ] || [ "$cross_rc" -ne 0 ] || [ "$window_rc" -ne 0 ]; then
   echo "== FAILED"
   exit 1
 fi

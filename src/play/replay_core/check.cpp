@@ -156,7 +156,12 @@ std::string build_check_report(const check_record &record, const report_options 
   const bool matches = !record.unfinished && count_mismatches(claimed, record.actual) == 0;
   const char *result_line = matches ? "  <result>match</result>\n" : "  <result>mismatch</result>\n";
 
+  // Room for the whole report at once: grown by doubling, a long game's report touches about
+  // three times its size in fresh memory, which a process that checks one file pays for page by
+  // page. Lines are sized for six-digit ticks; a longer report still grows as usual.
   std::string out;
+  out.reserve(4096 + 64 * (record.combos.size() + record.sequences.size()) +
+              (options.samples ? 128 * REPLAY_SAMPLES : 0));
   append_format(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
          xml_escape(r.magic, REPLAY_MAGIC_SIZE).c_str(), xml_escape(r.date, REPLAY_DATE_SIZE).c_str());
   if (options.tiny) {

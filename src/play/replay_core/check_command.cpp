@@ -39,15 +39,18 @@ int run_check(const check_arguments &args, std::FILE *out, check_path_finder fin
   const bool named = args.names || files.size() > 1;
   int code = 0;
   for (const std::string &file : files) {
-    std::string text = named ? check_file_line(file) : std::string();
+    // The name line and the report are written one after the other rather than joined: a
+    // long report is copied no more than it must be.
+    const std::string name_line = named ? check_file_line(file) : std::string();
     replay_ptr r(file.empty() ? nullptr : load_replay(find ? find(file) : file));
+    std::string text;
     if (r) {
-      text += check_replay(*r, args.report);
+      text = check_replay(*r, args.report);
     } else {
-      text += check_error_line(file);
+      text = check_error_line(file);
       code = 1;
     }
-    if (!write_all(out, text)) {
+    if (!write_all(out, name_line) || !write_all(out, text)) {
       const std::string line = check_error_line(file);
       std::fputs(line.c_str(), stderr);
       return 1;
