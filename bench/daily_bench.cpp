@@ -61,7 +61,7 @@ struct ghost_scene {
   replay_ptr climb;
 };
 
-ghost_scene &scene() {
+ghost_scene &ghost_bench_scene() {
   static ghost_scene s;
   if (s.ready) return s;
   s.ready = true;
@@ -87,7 +87,7 @@ std::unique_ptr<ghost> fresh_ghost(const replay &r) {
 // One live tick's worth of ghost: its game stepped, and the ghost drawn in the live view (the
 // live view kept on it, so every tick draws the see-through character and its name).
 void BM_DailyGhostTick(benchmark::State &state) {
-  ghost_scene &s = scene();
+  ghost_scene &s = ghost_bench_scene();
   if (!s.climb) {
     state.SkipWithError("the climb did not record");
     return;

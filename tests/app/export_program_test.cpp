@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,17 +93,34 @@ int64_t check_ticks(const std::string &path) {
   return play_replay_check(*r, record).ticks;
 }
 
-double number_after(const std::string &text, const std::string &key) {
-  const std::regex re("\"" + key + "\"\\s*:\\s*\"?([-0-9.]+)");
-  std::smatch m;
-  return std::regex_search(text, m, re) ? std::stod(m[1]) : -1;
+// ffprobe's JSON, read just enough: the value of the first "key" member, as text without its
+// quotes, or empty when the key is missing.
+std::string json_value(const std::string &text, const std::string &key) {
+  const std::string quoted = "\"" + key + "\"";
+  std::size_t i = std::string::npos;
+  for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+    i = text.find_first_not_of(" \t\r\n", at + quoted.size());
+    if (i != std::string::npos && text[i] == ':') break;
+    i = std::string::npos;
+  }
+  if (i == std::string::npos) return {};
+  i = text.find_first_not_of(" \t\r\n", i + 1);
+  if (i == std::string::npos) return {};
+  if (text[i] == '"') {
+    const std::size_t end = text.find('"', i + 1);
+    return end == std::string::npos ? std::string() : text.substr(i + 1, end - i - 1);
+  }
+  const std::size_t end = text.find_first_of(",}\r\n", i);
+  return text.substr(i, end == std::string::npos ? std::string::npos : end - i);
 }
 
-std::string text_after(const std::string &text, const std::string &key) {
-  const std::regex re("\"" + key + "\"\\s*:\\s*\"([^\"]*)\"");
-  std::smatch m;
-  return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+double number_after(const std::string &text, const std::string &key) {
+  const std::string value = json_value(text, key);
+  if (value.empty() || value.find_first_not_of("-0123456789.") != std::string::npos) return -1;
+  return std::stod(value);
 }
+
+std::string text_after(const std::string &text, const std::string &key) { return json_value(text, key); }
 
 // One export shared by the checks that only read it.
 class ExportProgram : public ::testing::Test {
@@ -195,9 +211,12 @@ TEST_F(ExportProgram, DecodedFramesMatchTheGamesOwnPictures) {
                                "),setpts=PTS-STARTPTS[a];[1:v]format=yuv420p[b];[a][b]psnr";
     const RunResult r = run_program(ffmpeg, {"-hide_banner", "-i", caller + "bot.webm", "-i", picture,
                                              "-lavfi", filter, "-f", "null", "-"}, "/", {}, 60);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("average:([0-9.]+|inf)"))) << r.err;
-    const double psnr = m[1] == "inf" ? 100.0 : std::stod(m[1]);
+    // The filter's summary line: "... average:41.23 min:... max:...", or "inf" for equal pictures.
+    const std::size_t at = r.err.find("average:");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string average = r.err.substr(at + 8, r.err.find_first_not_of("0123456789.inf", at + 8) - at - 8);
+    ASSERT_FALSE(average.empty()) << r.err;
+    const double psnr = average == "inf" ? 100.0 : std::stod(average);
     EXPECT_GE(psnr, MIN_PSNR) << "tick " << tick;
   }
 }

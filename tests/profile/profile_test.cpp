@@ -4,7 +4,6 @@
 #include <functional>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "base/config.h"
@@ -30,6 +29,16 @@ controls custom_keys() {
   c.key_pause = 12;
   c.input_flags = 0;
   return c;
+}
+
+// YYYY-MM-DD, digits where digits stand.
+bool is_iso_date(const char *text) {
+  static const char pattern[] = "dddd-dd-dd";
+  for (std::size_t i = 0; i < sizeof pattern - 1; i++) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return text[sizeof pattern - 1] == '\0';
 }
 
 bool same_keys(const controls &a, const controls &b) {
@@ -174,7 +183,7 @@ TEST_F(Profiles, CreateMakesFolderFileStatsAndReplays) {
   EXPECT_EQ(p->sound_volume, 150);
   EXPECT_EQ(p->games_played, 0);
   EXPECT_EQ(p->best_replays[0][0], 0);
-  EXPECT_TRUE(std::regex_match(p->created, std::regex(R"(\d{4}-\d\d-\d\d)"))) << p->created;
+  EXPECT_TRUE(is_iso_date(p->created)) << p->created;
   EXPECT_STREQ(p->created, p->updated);
   EXPECT_EQ(slurp("profiles/guest/guest_stats.txt"), write_stats_text(*p));
   EXPECT_FALSE(fs::exists("profiles/guest/guest.skp.tmp"));

@@ -29,10 +29,8 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 template <typename F>
-bool wait_until(F done, double seconds) {
+bool wait_seconds(F done, double seconds) {
   const auto deadline = clock_type::now() + std::chrono::duration<double>(seconds);
   while (clock_type::now() < deadline) {
     if (done()) return true;
@@ -83,7 +81,7 @@ class CloseRequests : public ::testing::Test {
     }
     // Ready once it manages windows and has announced its work area, as it does at the end of its
     // start; a window mapped before that may wait for it.
-    managed_ = wm_ > 0 && wait_until([] {
+    managed_ = wm_ > 0 && wait_seconds([] {
       int code = 1;
       command_output({"/usr/bin/wmctrl", "-m"}, &code);
       return code == 0 &&
@@ -115,18 +113,18 @@ class CloseRequests : public ::testing::Test {
   static inline std::string config_dir_;
 };
 
-struct Case {
+struct CloseCase {
   const char *name;
   CloseRequests::request how;
 };
 
-class Session {
+class CloseSession {
  public:
-  explicit Session(const GameFolder &folder) : folder_(folder), game_(folder) {}
+  explicit CloseSession(const GameFolder &folder) : folder_(folder), game_(folder) {}
   GameWindow &game() { return game_; }
   std::string log() const { return folder_.read("log.txt"); }
   bool wait_log(const std::string &line, std::size_t times, double seconds) {
-    return wait_until([&] { return count_of(log(), line) >= times; }, seconds);
+    return wait_seconds([&] { return count_of(log(), line) >= times; }, seconds);
   }
   // Presses and lets go, with time for the menu to take the key before the next.
   void key(const std::string &name) {
@@ -141,10 +139,10 @@ class Session {
 
 TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame) {
   ASSERT_TRUE(managed_) << "openbox did not start";
-  const Case cases[] = {{"close button", request::close_button},
+  const CloseCase cases[] = {{"close button", request::close_button},
                         {"SIGTERM", request::sigterm},
                         {"SIGHUP", request::sighup}};
-  for (const Case &c : cases) {
+  for (const CloseCase &c : cases) {
     SCOPED_TRACE(c.name);
     GameFolder folder;
     const std::string profile_file = "profiles/Ann/Ann.skp";
@@ -152,13 +150,13 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     // 1. The first start: a new profile "Ann", then "Opcje", "Opcje Dzwieku", "Dzwiek" one step
     // down (150 to 125), and the request in the main menu's sub-menu.
     {
-      Session s(folder);
+      CloseSession s(folder);
       ASSERT_TRUE(s.game().wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
       ASSERT_TRUE(s.wait_log("\nMOJE MENU LOOP", 1, 60)) << s.log();
       pause_ms(1500);  // the first-run dialog fades in
       command_output({"/usr/bin/xdotool", "type", "--delay", "120", "Ann"});
       s.key("Return");
-      ASSERT_TRUE(wait_until([&] { return folder.exists(profile_file); }, 20)) << s.log();
+      ASSERT_TRUE(wait_seconds([&] { return folder.exists(profile_file); }, 20)) << s.log();
       pause_ms(600);
       s.key("Return");  // the welcome notice
       pause_ms(400);
@@ -193,7 +191,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     // 2. The next start greets Ann at once; "Graj", "Klasyczna Gra", and the request while the
     // game runs: a quit in Ann's statistics.
     {
-      Session s(folder);
+      CloseSession s(folder);
       ASSERT_TRUE(s.game().wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
       ASSERT_TRUE(s.wait_log("\nMOJE MENU LOOP", 1, 60)) << s.log();
       EXPECT_NE(s.log().find("Game started 2 times"), std::string::npos);

@@ -25,27 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry = {}) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(timeout_seconds);
-  auto next_retry = clock_type::now() + std::chrono::seconds(1);
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    if (retry && clock_type::now() >= next_retry) {
-      retry();
-      next_retry = clock_type::now() + std::chrono::seconds(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-int count_in_log(const GameFolder &folder, const std::string &line) {
-  const std::string log = folder.read("log.txt");
-  int n = 0;
-  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
-  return n;
-}
-
 // Every row of the fifteen tables in skyhop.cfg, read with the game's own reader.
 std::vector<uint8_t> saved_tables(const GameFolder &folder) {
   static const bool library = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;

@@ -58,40 +58,12 @@ constexpr const char *TYPED_NAME = "Ola Nowak!";
 constexpr const char *PROFILE = "Ola_Nowak_";
 constexpr const char *COMMENT = "Moja pierwsza wspinaczka!";
 
-bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry = {},
-                int retry_ms = 1000) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(timeout_seconds);
-  auto next_retry = clock_type::now() + std::chrono::milliseconds(retry_ms);
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    if (retry && clock_type::now() >= next_retry) {
-      retry();
-      next_retry = clock_type::now() + std::chrono::milliseconds(retry_ms);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-int count_in_log(const GameFolder &folder, const std::string &line) {
-  const std::string log = folder.read("log.txt");
-  int n = 0;
-  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
-  return n;
-}
-
 int screenshots_taken(const GameFolder &folder) {
   int n = 0;
   std::error_code ignored;
   for (const auto &e : fs::directory_iterator(folder.file("screenshots"), ignored))
     if (e.path().extension() == ".png") n++;
   return n;
-}
-
-void hold(const std::string &key, bool down) {
-  command_output({"/usr/bin/xdotool", down ? "keydown" : "keyup", key});
 }
 
 // A rectangle of the window, x and y inclusive at the top left.
@@ -221,18 +193,18 @@ constexpr Rect HISCORE_PAPER{170, 10, 280, 160};
 constexpr Rect PROFILE_PAPER{130, 30, 430, 280};
 
 // One session of the game in the journey's folder, with the ways the journey drives and watches it.
-struct Session {
+struct JourneySession {
   GameFolder &folder;
   GameWindow game;
   std::string pictures;
   std::string shot;
 
-  explicit Session(GameFolder &f) : folder(f), game(f), pictures(f.file("journey")), shot(f.file("shot.png")) {
+  explicit JourneySession(GameFolder &f) : folder(f), game(f), pictures(f.file("journey")), shot(f.file("shot.png")) {
     fs::create_directories(pictures);
   }
 
   // A failed step may leave keys down; the next test's game must not find them held.
-  ~Session() { let_go_of_keys(); }
+  ~JourneySession() { let_go_of_keys(); }
 
   // A run cut off while it held keys leaves them down in the display server, where the next
   // game would see them (a held Space keeps every text field shut).
@@ -319,9 +291,9 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
   int score = -1, floor = -1, combo = -1;
   int games = 0;  // live games played (a game that ends on the ground floor is played again)
 
-  Session::let_go_of_keys();
+  JourneySession::let_go_of_keys();
   {
-    Session s(folder);
+    JourneySession s(folder);
     ASSERT_TRUE(s.game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
     ASSERT_TRUE(s.wait_log("\nMOJE MENU LOOP", 1, 60)) << folder.read("log.txt");
     EXPECT_TRUE(s.logged("Game started 1 times\n"));
@@ -553,7 +525,7 @@ TEST(JourneyWindow, TwoSessionsFromFirstRunThroughAGameItsReplayScoresProfilesAn
 
   {
     // 8. The second start: the same profile, no first-run dialog, the same pictures.
-    Session s(folder);
+    JourneySession s(folder);
     ASSERT_TRUE(s.game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
     ASSERT_TRUE(s.wait_log("\nMOJE MENU LOOP", 1, 60)) << folder.read("log.txt");
     EXPECT_TRUE(s.logged("Game started 2 times\n")) << folder.read("log.txt");

@@ -21,30 +21,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Waits until the test holds, retrying an action (pressing a key again) every second, since a
-// screen takes keys only once it is up. False after the timeout.
-bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry = {}) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(timeout_seconds);
-  auto next_retry = clock_type::now() + std::chrono::seconds(1);
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    if (retry && clock_type::now() >= next_retry) {
-      retry();
-      next_retry = clock_type::now() + std::chrono::seconds(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-// How often a line stands in the log.
-int count_in_log(const GameFolder &folder, const std::string &line) {
-  const std::string log = folder.read("log.txt");
-  int n = 0;
-  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
-  return n;
-}
-
 TEST(PlayWindow, FirstRunMenuGameBothPausesAndQuitThroughTheKeyboard) {
   GameFolder folder;
   GameWindow game(folder);

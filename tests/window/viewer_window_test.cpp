@@ -24,26 +24,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-bool wait_until(const std::function<bool()> &done, int timeout_seconds) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(timeout_seconds);
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-int count_in_log(const GameFolder &folder, const std::string &line) {
-  const std::string log = folder.read("log.txt");
-  int n = 0;
-  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
-  return n;
-}
-
-void hold(const std::string &key, bool down) {
-  command_output({"/usr/bin/xdotool", down ? "keydown" : "keyup", key});
-}
-
 // The last tick a log line of the form "<prefix><tick>" names, or -1.
 long long last_tick(const GameFolder &folder, const std::string &prefix) {
   const std::string log = folder.read("log.txt");

@@ -110,3 +110,32 @@ Rgb pixel_at(const std::string &png_path, int x, int y) {
   std::sscanf(out.c_str(), "%d %d %d", &c.r, &c.g, &c.b);
   return c;
 }
+
+bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry,
+                int retry_ms) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::seconds(timeout_seconds);
+  auto next_retry = clock::now() + std::chrono::milliseconds(retry_ms);
+  while (clock::now() < deadline) {
+    if (done()) return true;
+    if (retry && clock::now() >= next_retry) {
+      retry();
+      next_retry = clock::now() + std::chrono::milliseconds(retry_ms);
+    }
+    pause_ms(50);
+  }
+  return done();
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int count_in_log(const GameFolder &folder, const std::string &line) {
+  const std::string log = folder.read("log.txt");
+  int n = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+  return n;
+}
+
+void hold(const std::string &key, bool down) {
+  command_output({"/usr/bin/xdotool", down ? "keydown" : "keyup", key});
+}

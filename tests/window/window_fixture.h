@@ -2,6 +2,7 @@
 // window, send keys with xdotool and take screenshots with ImageMagick.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,13 @@ struct Rgb {
 };
 // Colour of one pixel of a PNG file, read through ImageMagick.
 Rgb pixel_at(const std::string &png_path, int x, int y);
+
+// Waits until done() holds, calling retry (pressing a key again, say) every retry_ms, since a
+// screen takes keys only once it is up. False after the timeout.
+bool wait_until(const std::function<bool()> &done, int timeout_seconds, const std::function<void()> &retry = {},
+                int retry_ms = 1000);
+void pause_ms(int ms);
+// How often a line stands in the folder's log.
+int count_in_log(const GameFolder &folder, const std::string &line);
+// Holds a key down (true) or lets it go, through xdotool.
+void hold(const std::string &key, bool down);
