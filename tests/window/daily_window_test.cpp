@@ -70,19 +70,27 @@ std::string check_report(const GameFolder &folder, const std::string &file) {
   return run_game(folder, {"-check", "-tiny", file}).out;
 }
 
-// Climbs at random (jump held, running right or left in short bursts) until the shaft moves,
-// then stands still until it falls out. Each burst is short and none starts once the game has
-// ended, so no held key reaches the screens after it.
+// Climbs at random (running right or left in short bursts, jumping three times in each) until
+// the shaft moves, then stands still until it falls out. The view scrolls by itself only once the
+// climb has pushed it, so a round of bursts that left the player low is followed by another. Each
+// burst is short and none starts once the game has ended, so no held key reaches the screens
+// after it. Jumps are pressed anew each time: a held jump key jumps once unless the player's
+// rejump option is on.
 void climb_and_fall(const GameFolder &folder, int ended_before) {
   auto ended = [&] { return count_in_log(folder, " play ended\n") > ended_before; };
-  for (int attempt = 0; attempt < 6 && !ended(); attempt++) {
+  for (int attempt = 0; attempt < 12 && !ended(); attempt++) {
     for (int burst = 0; burst < 8 && !ended(); burst++) {
       const char *side = burst % 4 < 2 ? "Right" : "Left";
-      command_output({"/usr/bin/xdotool", "keydown", "space", side});
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      command_output({"/usr/bin/xdotool", "keyup", "space", side});
+      command_output({"/usr/bin/xdotool", "keydown", side});
+      for (int jump = 0; jump < 3; jump++) {
+        command_output({"/usr/bin/xdotool", "keydown", "space"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        command_output({"/usr/bin/xdotool", "keyup", "space"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+      command_output({"/usr/bin/xdotool", "keyup", side});
     }
-    if (wait_until(ended, 15)) return;
+    if (wait_until(ended, 10)) return;
   }
 }
 
@@ -96,8 +104,7 @@ TEST(DailyWindow, TwoDailyClimbsTheSecondRacesTheFirstsGhost) {
   ASSERT_TRUE(wait_until(logged("\nMOJE MENU LOOP\n"), 60)) << folder.read("log.txt");
   const std::string shot = folder.file("shot.png");
   auto dialog_up = [&] {
-    if (!game.screenshot(shot)) return false;
-    const Rgb panel = pixel_at(shot, 300, 230);
+    const Rgb panel = game.pixel(300, 230);
     return panel.r > 200 && panel.g > 200;
   };
   ASSERT_TRUE(wait_until(dialog_up, 20));
@@ -178,10 +185,8 @@ TEST(DailyWindow, TheGhostOptionIsKeptInItsOwnFile) {
     GameWindow game(folder);
     ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
     ASSERT_TRUE(wait_until([&] { return count_in_log(folder, "\nMOJE MENU LOOP\n") == 1; }, 60));
-    const std::string shot = folder.file("shot.png");
     auto dialog_up = [&] {
-      if (!game.screenshot(shot)) return false;
-      const Rgb panel = pixel_at(shot, 300, 230);
+      const Rgb panel = game.pixel(300, 230);
       return panel.r > 200 && panel.g > 200;
     };
     ASSERT_TRUE(wait_until(dialog_up, 20));

@@ -71,13 +71,6 @@ struct Rect {
   int x, y, w, h;
 };
 
-// The raw 8-bit RGB bytes of a rectangle of a PNG.
-std::string region_of(const std::string &png, Rect r) {
-  char crop[64];
-  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", r.w, r.h, r.x, r.y);
-  return command_output({"/usr/bin/convert", png, "-crop", crop, "+repage", "-depth", "8", "rgb:-"});
-}
-
 // Pixels of the region no brighter than `level` in every channel: text, a cursor.
 int dark_pixels(const std::string &rgb, int level = 110) {
   int n = 0;
@@ -197,9 +190,8 @@ struct JourneySession {
   GameFolder &folder;
   GameWindow game;
   std::string pictures;
-  std::string shot;
 
-  explicit JourneySession(GameFolder &f) : folder(f), game(f), pictures(f.file("journey")), shot(f.file("shot.png")) {
+  explicit JourneySession(GameFolder &f) : folder(f), game(f), pictures(f.file("journey")) {
     fs::create_directories(pictures);
   }
 
@@ -227,7 +219,7 @@ struct JourneySession {
     pause_ms(300);
   }
 
-  std::string region(Rect r) { return game.screenshot(shot) ? region_of(shot, r) : std::string(); }
+  std::string region(Rect r) { return game.region(r.x, r.y, r.w, r.h); }
   // Waits until the region shows the same picture twice in a row (a slide has stopped) and
   // `accept` likes it; returns that picture, or empty after the timeout.
   std::string still_region(Rect r, const std::function<bool(const std::string &)> &accept = {}, int timeout = 20) {

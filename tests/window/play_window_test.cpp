@@ -32,10 +32,8 @@ TEST(PlayWindow, FirstRunMenuGameBothPausesAndQuitThroughTheKeyboard) {
 
   // The first-run dialog: its light panel over the darkened menu. It takes the name; the
   // profile's file appears once it is made.
-  const std::string shot = folder.file("shot.png");
   ASSERT_TRUE(wait_until([&] {
-    if (!game.screenshot(shot)) return false;
-    const Rgb panel = pixel_at(shot, 300, 230);
+    const Rgb panel = game.pixel(300, 230);
     return panel.r > 200 && panel.g > 200;
   }, 20));
   for (const char *k : {"T", "e", "s", "t", "e", "r", "Return"}) game.press(k, 0.08);
@@ -94,10 +92,8 @@ TEST(PlayWindow, WithoutTheEffectsDatafileTheGameIsPlayableAndSilent) {
   ASSERT_TRUE(wait_until(logged("\nMOJE MENU LOOP\n"), 60)) << folder.read("log.txt");
   EXPECT_EQ(count_in_log(folder, " could not load data/sfx13.dat\n no sounds loaded\n"), 1) << folder.read("log.txt");
   // Escape leaves the first-run dialog on the guest profile; Return then starts a classic game.
-  const std::string shot = folder.file("shot.png");
   ASSERT_TRUE(wait_until([&] {
-    if (!game.screenshot(shot)) return false;
-    const Rgb panel = pixel_at(shot, 300, 230);
+    const Rgb panel = game.pixel(300, 230);
     return panel.r > 200 && panel.g > 200;
   }, 20));
   game.press("Escape");
@@ -148,8 +144,7 @@ TEST(PlayWindow, ALiveGamePausesWhenTheWindowLosesTheFocus) {
   ASSERT_TRUE(wait_until(logged("\nMOJE MENU LOOP\n"), 60)) << folder.read("log.txt");
   const std::string shot = folder.file("shot.png");
   ASSERT_TRUE(wait_until([&] {
-    if (!game.screenshot(shot)) return false;
-    const Rgb panel = pixel_at(shot, 300, 230);
+    const Rgb panel = game.pixel(300, 230);
     return panel.r > 200 && panel.g > 200;
   }, 20));
   game.press("Escape");

@@ -20,11 +20,9 @@ TEST(StartupWindow, OpensTheWindowShowsTheLoadingScreenAndQuitsOnEscape) {
   EXPECT_NE(geometry.find("640x480"), std::string::npos) << geometry;
 
   // The loading screen is white with the logo in the middle.
-  std::string shot = folder.file("shot.png");
   bool painted = false;
   for (int i = 0; i < 150 && !painted; i++) {
-    ASSERT_TRUE(game.screenshot(shot));
-    Rgb corner = pixel_at(shot, 5, 5);
+    const Rgb corner = game.pixel(5, 5);
     painted = corner.r == 255 && corner.g == 255 && corner.b == 255;
     if (!painted) usleep(100000);
   }

@@ -1,9 +1,13 @@
 #include "window/window_fixture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -99,6 +103,57 @@ int GameWindow::wait_exit(int timeout_seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+namespace {
+
+// One connection for the test process, to the display main() chose; kept until the process ends.
+Display *grab_display() {
+  static Display *display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// A window that is gone or not mapped yet makes XGetImage fail with an X error, which is only
+// "no picture yet" to a test that polls.
+int no_x_error_handler(Display *, XErrorEvent *) { return 0; }
+
+// A channel of a pixel as 0-255, whatever the visual's mask.
+int channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) shift++;
+  const unsigned long top = mask >> shift;
+  return int(((pixel & mask) >> shift) * 255 / top);
+}
+
+}  // namespace
+
+std::string GameWindow::region(int x, int y, int w, int h) const {
+  Display *display = grab_display();
+  if (!display || window_id.empty() || w <= 0 || h <= 0) return {};
+  const Window window = std::strtoul(window_id.c_str(), nullptr, 0);
+  XErrorHandler previous = XSetErrorHandler(no_x_error_handler);
+  XImage *image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (!image) return {};
+  std::string rgb;
+  rgb.reserve(std::size_t(w) * std::size_t(h) * 3);
+  for (int row = 0; row < h; row++)
+    for (int col = 0; col < w; col++) {
+      const unsigned long p = XGetPixel(image, col, row);
+      rgb += char(channel(p, image->red_mask));
+      rgb += char(channel(p, image->green_mask));
+      rgb += char(channel(p, image->blue_mask));
+    }
+  XDestroyImage(image);
+  return rgb;
+}
+
+Rgb GameWindow::pixel(int x, int y) const {
+  const std::string rgb = region(x, y, 1, 1);
+  if (rgb.size() != 3) return {};
+  return {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])};
 }
 
 Rgb pixel_at(const std::string &png_path, int x, int y) {

@@ -10,6 +10,10 @@
 
 #include "support/game_run.h"
 
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
 class GameWindow {
  public:
   GameWindow(const GameFolder &folder, const std::vector<std::string> &args = {});
@@ -25,6 +29,13 @@ class GameWindow {
   void press(const std::string &key, double hold_seconds = 0.15);
   // Saves the window's contents as a PNG; true on success.
   bool screenshot(const std::string &png_path);
+  // A rectangle of the window as it is now, as 8-bit RGB triplets row by row (the bytes of
+  // ImageMagick's "rgb:" output), read straight from the X server: a test that polls the
+  // picture would otherwise start two ImageMagick programs a poll. Empty if the window is not
+  // there (yet) or the rectangle leaves it.
+  std::string region(int x, int y, int w, int h) const;
+  // One pixel of the window as it is now; -1 in every channel where region() would be empty.
+  Rgb pixel(int x, int y) const;
   // Waits for the game to end; its exit code, or -1 on a signal or the timeout.
   int wait_exit(int timeout_seconds = 20);
   // False once wait_exit has seen the game end, whichever way it ended.
@@ -42,9 +53,6 @@ class GameWindow {
 // Runs a shell-free command line and returns its standard output.
 std::string command_output(const std::vector<std::string> &argv, int *exit_code = nullptr);
 
-struct Rgb {
-  int r = -1, g = -1, b = -1;
-};
 // Colour of one pixel of a PNG file, read through ImageMagick.
 Rgb pixel_at(const std::string &png_path, int x, int y);
 

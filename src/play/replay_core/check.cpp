@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "base/text_format.h"
@@ -149,25 +150,32 @@ void append_int(std::string &out, int32_t v) {
 
 }  // namespace
 
-std::string build_check_report(const check_record &record, const report_options &options) {
+namespace {
+
+// Where a report goes: into `out`, which `spill` (when given) empties into a stream every few
+// kilobytes, so that a long game's report is never held whole.
+struct report_sink {
+  std::string &out;
+  const std::function<void(std::string &)> *spill;
+  void line_done() {
+    if (spill && out.size() >= 4096) (*spill)(out);
+  }
+};
+
+void emit_check_report(const check_record &record, const report_options &options, report_sink sink) {
+  std::string &out = sink.out;
   static const replay empty{};
   const replay &r = record.rep ? *record.rep : empty;
   const game_results claimed = claimed_results(r);
   const bool matches = !record.unfinished && count_mismatches(claimed, record.actual) == 0;
   const char *result_line = matches ? "  <result>match</result>\n" : "  <result>mismatch</result>\n";
 
-  // Room for the whole report at once: grown by doubling, a long game's report touches about
-  // three times its size in fresh memory, which a process that checks one file pays for page by
-  // page. Lines are sized for six-digit ticks; a longer report still grows as usual.
-  std::string out;
-  out.reserve(4096 + 64 * (record.combos.size() + record.sequences.size()) +
-              (options.samples ? 128 * REPLAY_SAMPLES : 0));
   append_format(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
          xml_escape(r.magic, REPLAY_MAGIC_SIZE).c_str(), xml_escape(r.date, REPLAY_DATE_SIZE).c_str());
   if (options.tiny) {
     out += result_line;
     out += "</skrcheck_results>\n";
-    return out;
+    return;
   }
 
   append_format(out, "  <player>\n    <name>%s</name>\n  </player>\n", xml_escape(r.name, REPLAY_NAME_SIZE).c_str());
@@ -194,6 +202,7 @@ std::string build_check_report(const check_record &record, const report_options 
       out += "\">";
       append_int(out, c.floors);
       out += "</combo>\n";
+      sink.line_done();
     }
     out += "    </combos>\n";
   }
@@ -207,6 +216,7 @@ std::string build_check_report(const check_record &record, const report_options 
       out += "\">";
       append_int(out, s.count);
       out += "</sequence>\n";
+      sink.line_done();
     }
     out += "    </jumps>\n";
   }
@@ -218,16 +228,45 @@ std::string build_check_report(const check_record &record, const report_options 
   if (options.samples) {
     out += "  <sd>\n";
     const int samples = r.sample_count < 0 ? 0 : r.sample_count > REPLAY_SAMPLES ? REPLAY_SAMPLES : r.sample_count;
-    for (int i = 0; i < samples; i++)
+    for (int i = 0; i < samples; i++) {
       append_format(out, "    <entry clk=\"%2.2f\" qpc=\"%2.2f\" tme=\"%2.2f\" dns=\"%2.2f\" flr=\"%d\" />\n",
              double(r.clk[i]), double(r.qpc[i]), double(r.tme[i]), double(r.dns[i]), truncate_to_int(r.flr[i]));
+      sink.line_done();
+    }
     out += "  </sd>\n";
   }
   // A game the check had to give up on has no result to compare; say so rather than let two
   // blocks of unfinished numbers look alike.
   if (record.unfinished) out += result_line;
   out += "</skrcheck_results>\n";
+}
+
+}  // namespace
+
+std::string build_check_report(const check_record &record, const report_options &options) {
+  // Room for the whole report at once: grown by doubling, a long game's report would touch about
+  // three times its size in fresh memory. Lines are sized for six-digit ticks; a longer report
+  // still grows as usual.
+  std::string out;
+  out.reserve(4096 + 64 * (record.combos.size() + record.sequences.size()) +
+              (options.samples ? 128 * REPLAY_SAMPLES : 0));
+  emit_check_report(record, options, {out, nullptr});
   return out;
+}
+
+bool write_check_report(const check_record &record, const report_options &options, std::FILE *stream) {
+  // A process that checks one file pays for each fresh page of memory it touches, and a long
+  // game's report runs to dozens of them: this one goes out a few kilobytes at a time instead.
+  std::string out;
+  out.reserve(8192);
+  bool written = true;
+  const std::function<void(std::string &)> spill = [&](std::string &text) {
+    written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && written;
+    text.clear();
+  };
+  emit_check_report(record, options, {out, &spill});
+  spill(out);
+  return written;
 }
 
 // A caller reads the error line as one line, so the breaks a file name may hold are written as

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ int count_mismatches(const game_results &claimed, const game_results &actual);
 // The whole report. Every text taken from the replay is escaped, so the report is well-formed XML
 // whatever the file held.
 std::string build_check_report(const check_record &record, const report_options &options);
+// The same report written to `stream` as it is made; false when a write failed.
+bool write_check_report(const check_record &record, const report_options &options, std::FILE *stream);
 
 // The line printed for a replay that does not load; `file_name` is shown without its folder and
 // escaped as the report's texts are, its tabs and line breaks as character references, so the

@@ -39,18 +39,18 @@ int run_check(const check_arguments &args, std::FILE *out, check_path_finder fin
   const bool named = args.names || files.size() > 1;
   int code = 0;
   for (const std::string &file : files) {
-    // The name line and the report are written one after the other rather than joined: a
-    // long report is copied no more than it must be.
+    // The report goes out as it is made, after its name line: a long report is never held
+    // whole.
     const std::string name_line = named ? check_file_line(file) : std::string();
     replay_ptr r(file.empty() ? nullptr : load_replay(find ? find(file) : file));
-    std::string text;
+    bool written = std::fwrite(name_line.data(), 1, name_line.size(), out) == name_line.size();
     if (r) {
-      text = check_replay(*r, args.report);
+      written = write_replay_check(*r, args.report, out) && written;
     } else {
-      text = check_error_line(file);
+      written = write_all(out, check_error_line(file)) && written;
       code = 1;
     }
-    if (!write_all(out, name_line) || !write_all(out, text)) {
+    if (std::fflush(out) != 0 || !written) {
       const std::string line = check_error_line(file);
       std::fputs(line.c_str(), stderr);
       return 1;

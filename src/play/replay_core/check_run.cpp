@@ -35,3 +35,9 @@ std::string check_replay(replay &r, const report_options &options) {
   play_replay_check(r, record);
   return build_check_report(record, options);
 }
+
+bool write_replay_check(replay &r, const report_options &options, std::FILE *stream) {
+  check_record record;
+  play_replay_check(r, record);
+  return write_check_report(record, options, stream);
+}

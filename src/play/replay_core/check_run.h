@@ -32,3 +32,5 @@ check_run_stats play_replay_check(replay &r, check_record &record, const check_b
 
 // The whole check of a loaded replay: its report.
 std::string check_replay(replay &r, const report_options &options);
+// The same check with its report written to `stream` as it is made; false when a write failed.
+bool write_replay_check(replay &r, const report_options &options, std::FILE *stream);
