@@ -5,7 +5,8 @@
 #
 # makes the package with scripts/make_deb.sh, fails on any lintian error, checks its layout and
 # its desktop entry, metadata and manual page with their validators, installs it with apt, starts
-# the installed game as an unprivileged user (nobody, with a fresh home) in a window under a
+# the installed game as an unprivileged user (one made for this run, with a fresh home, so that
+# what other tests run as nobody at the same time is never taken for its work) in a window under a
 # private Xvfb through to the main menu and out, checks that the game wrote only below that
 # user's home and changed nothing of the package, runs the installed replay check as that user,
 # removes the package and checks that the user's files stay. Xvfb takes the first free display
@@ -65,7 +66,10 @@ tmp=$(mktemp -d /tmp/skyhop-deb-XXXXXX)
 chmod 755 "$tmp"
 home="$tmp/home"
 mkdir "$home"
-chown nobody:nogroup "$home"
+player="skyhop-deb-$$"
+useradd --system --user-group --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$player" ||
+  fail "useradd $player"
+chown "$player:$player" "$home"
 display=${SKYHOP_TEST_DISPLAY_FROM:-90}
 while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
@@ -76,14 +80,15 @@ cleanup() {
   kill "$xvfb" 2>/dev/null || true
   cleanup_package
   rm -rf "$tmp"
+  userdel "$player" 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
 for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 export DISPLAY=":$display"
 
 as_player() {  # the installed game's environment: an unprivileged user with only a home
-  setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i HOME="$home" USER=nobody PATH=/usr/games:/usr/bin:/bin DISPLAY="$DISPLAY" SKYHOP_HEADLESS=1 "$@"
+  setpriv --reuid="$player" --regid="$player" --clear-groups \
+    env -i HOME="$home" USER="$player" PATH=/usr/games:/usr/bin:/bin DISPLAY="$DISPLAY" SKYHOP_HEADLESS=1 "$@"
 }
 
 echo "-- the installed game as an unprivileged user"
@@ -118,7 +123,7 @@ grep -q 'MOJE MENU LOOP' "$files/log.txt" || fail "the game never reached the ma
 [ -d "$files/profiles/guest" ] || fail "no guest profile in $files"
 # Every file the player's process made or changed, outside the home: none.
 outside=$(find / /tmp /dev/shm -xdev \( -path /proc -o -path /sys -o -path /dev -o -path "$home" \) -prune -o \
-  -user nobody -newer "$stamp" -print 2>/dev/null | grep -v "^/tmp/\.X" || true)
+  -user "$player" -newer "$stamp" -print 2>/dev/null | grep -v "^/tmp/\.X" || true)
 [ -z "$outside" ] || fail "the game wrote outside the player's home: $outside"
 dpkg --verify skyhop || fail "the game changed files of its package"
 
