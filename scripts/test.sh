@@ -22,7 +22,7 @@ WINDOW_DISPLAYS=2
 times=$(mktemp /tmp/skyhop-test-times.XXXXXX)
 started_all=$(date +%s)
 print_times() {
-  echo "== stage times (wall and processor seconds; lanes after the build ran side by side)"
+  echo "== stage times (wall and processor seconds; the stages of different lanes ran side by side)"
   awk -F'|' '{ printf "  %-10s %-52s %5d s %6d s cpu  %s\n", $1, $2, $3, $4, $5 }' "$times"
   echo "  $(printf '%-63s' 'whole command') $(printf '%5d' $(( $(date +%s) - started_all ))) s"
   rm -f "$times"
