@@ -220,17 +220,20 @@ struct JourneySession {
   }
 
   std::string region(Rect r) { return game.region(r.x, r.y, r.w, r.h); }
-  // Waits until the region shows the same picture twice in a row (a slide has stopped) and
-  // `accept` likes it; returns that picture, or empty after the timeout.
+  // Waits until two looks at the region a fifth of a second apart show the same picture (a slide
+  // has stopped, and a slide's slow last pixels are not taken for its end) and `accept` likes it;
+  // returns that picture, or empty after the timeout. A text cursor blinks faster than that, so
+  // two such looks still meet it in the same phase often enough.
   std::string still_region(Rect r, const std::function<bool(const std::string &)> &accept = {}, int timeout = 20) {
     std::string last, now;
-    wait_until([&] {
+    const bool still = wait_until([&] {
       now = region(r);
-      const bool still = !now.empty() && now == last && (!accept || accept(now));
+      const bool same = !now.empty() && now == last && (!accept || accept(now));
       last = now;
-      return still;
+      if (!same) pause_ms(150);  // and wait_until's own 50 ms
+      return same;
     }, timeout);
-    return now == last ? now : std::string();
+    return still ? now : std::string();
   }
   bool wait_region(Rect r, const std::function<bool(const std::string &)> &accept, int timeout = 20) {
     return wait_until([&] { return accept(region(r)); }, timeout);
