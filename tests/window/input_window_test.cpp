@@ -196,9 +196,12 @@ TEST_F(LiveLibrary, PolishLettersTypedReachANameEntry) {
   text_entry_state e = text_entry_open("", 300, 32, font, 0, 0, 0, -1);
   e.name_field = true;
   e.released = true;
+  // xdotool types a letter the keyboard lacks by mapping it onto a spare key for a moment; on a
+  // busy machine a short delay let the next letter's mapping arrive before the library had read
+  // the last one, and that letter was lost.
   std::thread typist([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    command_output({"/usr/bin/xdotool", "type", "--delay", "80", "\u0141\u00f3d\u017a \u017b\u00f3\u0142w \u0105\u0107\u0119\u0144\u015b"});
+    command_output({"/usr/bin/xdotool", "type", "--delay", "150", "\u0141\u00f3d\u017a \u017b\u00f3\u0142w \u0105\u0107\u0119\u0144\u015b"});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     command_output({"/usr/bin/xdotool", "key", "Return"});
   });
