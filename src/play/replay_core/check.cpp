@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <new>
 
 #include "base/text_format.h"
@@ -152,17 +151,22 @@ void append_int(std::string &out, int32_t v) {
 
 namespace {
 
-// Where a report goes: into `out`, which `spill` (when given) empties into a stream every few
+// Where a report goes: into `out`, which is emptied into `stream` (when given) every few
 // kilobytes, so that a long game's report is never held whole.
 struct report_sink {
   std::string &out;
-  const std::function<void(std::string &)> *spill;
+  std::FILE *stream = nullptr;
+  bool written = true;
+  void flush() {
+    written = std::fwrite(out.data(), 1, out.size(), stream) == out.size() && written;
+    out.clear();
+  }
   void line_done() {
-    if (spill && out.size() >= 4096) (*spill)(out);
+    if (stream && out.size() >= 4096) flush();
   }
 };
 
-void emit_check_report(const check_record &record, const report_options &options, report_sink sink) {
+void emit_check_report(const check_record &record, const report_options &options, report_sink &sink) {
   std::string &out = sink.out;
   static const replay empty{};
   const replay &r = record.rep ? *record.rep : empty;
@@ -250,7 +254,8 @@ std::string build_check_report(const check_record &record, const report_options 
   std::string out;
   out.reserve(4096 + 64 * (record.combos.size() + record.sequences.size()) +
               (options.samples ? 128 * REPLAY_SAMPLES : 0));
-  emit_check_report(record, options, {out, nullptr});
+  report_sink sink{out};
+  emit_check_report(record, options, sink);
   return out;
 }
 
@@ -259,14 +264,10 @@ bool write_check_report(const check_record &record, const report_options &option
   // game's report runs to dozens of them: this one goes out a few kilobytes at a time instead.
   std::string out;
   out.reserve(8192);
-  bool written = true;
-  const std::function<void(std::string &)> spill = [&](std::string &text) {
-    written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && written;
-    text.clear();
-  };
-  emit_check_report(record, options, {out, &spill});
-  spill(out);
-  return written;
+  report_sink sink{out, stream};
+  emit_check_report(record, options, sink);
+  sink.flush();
+  return sink.written;
 }
 
 // A caller reads the error line as one line, so the breaks a file name may hold are written as
