@@ -199,15 +199,18 @@ void BM_CheckProcessShortGame(benchmark::State &state) { check_process(state, fa
 BENCHMARK(BM_CheckProcessLongGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckProcessShortGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole process against its floor, in one go: each round runs the floor program (a static
-// process that reads the file) on each game's file, the verifier on the long game and on the short one,
-// the game's check of both, and the check of the long game inside this process. The counters are
-// the least of each over the rounds (the figure other work on the machine disturbs least):
-// processor time, and for the long game also wall time; then the peak resident size of one check
-// of the long game. The ratios
-// are the verifier's short check to the floor, its long check to the floor plus 1.1 times the
-// in-process check, and the game's long check to the verifier's.
+// The whole process against its floor, in one go. Each round runs the floor program (a static
+// process that reads the file) and the verifier on the long game, the game's check of both games
+// and the check of the long game inside this process; then the floor and the verifier on the short
+// game as five pairs, in turn first and second. A short check is about a millisecond, of which the
+// machine's own noise moves a tenth: a ratio near the goal needs hundreds of pairs, not forty.
+// The counters are the least of each over the rounds (the figure other work on the machine
+// disturbs least): processor time, and for the long game also wall time; then the peak resident
+// size of one check of the long game. The ratios are the verifier's short check to the floor
+// (least to least, and the median of the pairs' own ratios), its long check to the floor plus 1.1
+// times the in-process check, and the game's long check to the verifier's.
 void BM_CheckProcessAgainstFloor(benchmark::State &state) {
+  constexpr int short_pairs_per_round = 5;
   const bench_replays &r = replays();
   if (!r.ready) {
     state.SkipWithError("could not record the replays");
@@ -216,17 +219,18 @@ void BM_CheckProcessAgainstFloor(benchmark::State &state) {
   process_cost least_floor{1e9, 1e9}, least_floor_short{1e9, 1e9}, least_long{1e9, 1e9}, least_short{1e9, 1e9},
       least_game_long{1e9, 1e9}, least_game_short{1e9, 1e9};
   double least_in_process = 1e9;
+  std::vector<double> short_ratios;
   auto keep = [](process_cost &least, const process_cost &c) {
     least.cpu_ms = std::min(least.cpu_ms, c.cpu_ms);
     least.wall_ms = std::min(least.wall_ms, c.wall_ms);
   };
   for (auto _ : state) {
-    process_cost f, fs, l, s, gl, gs;
-    if (!run_process({r.floor, r.long_file}, &f) || !run_process({r.floor, r.short_file}, &fs)) {
+    process_cost f, l, gl, gs;
+    if (!run_process({r.floor, r.long_file}, &f)) {
       state.SkipWithError("the floor program failed (is skyhop-check-floor built?)");
       return;
     }
-    if (!run_verifier(r.verifier, r.long_file, &l) || !run_verifier(r.verifier, r.short_file, &s)) {
+    if (!run_verifier(r.verifier, r.long_file, &l)) {
       state.SkipWithError("skyhop-check failed");
       return;
     }
@@ -234,14 +238,27 @@ void BM_CheckProcessAgainstFloor(benchmark::State &state) {
       state.SkipWithError("skyhop -check failed");
       return;
     }
+    for (int pair = 0; pair < short_pairs_per_round; pair++) {
+      process_cost fs, s;
+      const bool floor_first = (short_ratios.size() % 2) == 0;
+      const bool ran = floor_first ? run_process({r.floor, r.short_file}, &fs) && run_verifier(r.verifier, r.short_file, &s)
+                                   : run_verifier(r.verifier, r.short_file, &s) && run_process({r.floor, r.short_file}, &fs);
+      if (!ran) {
+        state.SkipWithError("the short game's floor or verifier failed");
+        return;
+      }
+      keep(least_floor_short, fs);
+      keep(least_short, s);
+      short_ratios.push_back(s.cpu_ms / fs.cpu_ms);
+    }
     keep(least_floor, f);
-    keep(least_floor_short, fs);
     keep(least_long, l);
-    keep(least_short, s);
     keep(least_game_long, gl);
     keep(least_game_short, gs);
     least_in_process = std::min(least_in_process, in_process_check_ms(r.long_file));
   }
+  std::nth_element(short_ratios.begin(), short_ratios.begin() + std::ptrdiff_t(short_ratios.size() / 2),
+                   short_ratios.end());
   state.counters["floor_ms"] = least_floor.cpu_ms;
   state.counters["floor_short_ms"] = least_floor_short.cpu_ms;
   state.counters["long_ms"] = least_long.cpu_ms;
@@ -249,7 +266,9 @@ void BM_CheckProcessAgainstFloor(benchmark::State &state) {
   state.counters["game_long_ms"] = least_game_long.cpu_ms;
   state.counters["game_short_ms"] = least_game_short.cpu_ms;
   state.counters["in_process_long_ms"] = least_in_process;
+  state.counters["short_pairs"] = double(short_ratios.size());
   state.counters["short_x_floor"] = least_short.cpu_ms / least_floor_short.cpu_ms;
+  state.counters["short_x_floor_median"] = short_ratios[short_ratios.size() / 2];
   state.counters["long_x_budget"] = least_long.cpu_ms / (least_floor.cpu_ms + 1.1 * least_in_process);
   state.counters["game_x_long"] = least_game_long.cpu_ms / least_long.cpu_ms;
   state.counters["floor_wall_ms"] = least_floor.wall_ms;

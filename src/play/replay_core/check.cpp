@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "base/text_format.h"
 #include "play/replay_core/replay.h"
@@ -128,23 +129,39 @@ void fill_check_record(check_record &record, const game_results &actual) {
 
 namespace {
 
-// One results block; the clock levels and jump sizes are listed where the claim is above 0.
-void append_results(std::string &out, const game_results &shown, const game_results &claimed) {
-  append_format(out,
-         "      <score>%d</score>\n      <floor>%d</floor>\n      <combo>%d</combo>\n"
-         "      <no_combo_floor>%d</no_combo_floor>\n      <lost_combo>%d</lost_combo>\n",
-         shown.score, shown.floor, shown.combo, shown.no_combo_floor, shown.lost_combo);
-  for (int k = 0; k < 5; k++)
-    if (claimed.ccc[k] > 0) append_format(out, "      <ccc level=\"%d\">%d</ccc>\n", k + 1, shown.ccc[k]);
-  for (int k = 0; k < 5; k++)
-    if (claimed.js[k] > 0) append_format(out, "      <js level=\"%d\">%d</js>\n", k + 1, shown.js[k]);
-}
-
-// A long game lists hundreds of combos and runs; their lines take their numbers as %d would
-// write them, without a format pass per line.
+// A number as %d would write it. The report's lines are literal text around numbers, so they are
+// written piece by piece: a format pass per line was most of a short game's check after the game.
 void append_int(std::string &out, int32_t v) {
   char digits[16];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+// `before`, the number, `after`.
+void append_int_between(std::string &out, std::string_view before, int32_t v, std::string_view after) {
+  out += before;
+  append_int(out, v);
+  out += after;
+}
+
+// One results block; the clock levels and jump sizes are listed where the claim is above 0.
+void append_results(std::string &out, const game_results &shown, const game_results &claimed) {
+  append_int_between(out, "      <score>", shown.score, "</score>\n");
+  append_int_between(out, "      <floor>", shown.floor, "</floor>\n");
+  append_int_between(out, "      <combo>", shown.combo, "</combo>\n");
+  append_int_between(out, "      <no_combo_floor>", shown.no_combo_floor, "</no_combo_floor>\n");
+  append_int_between(out, "      <lost_combo>", shown.lost_combo, "</lost_combo>\n");
+  for (int k = 0; k < 5; k++)
+    if (claimed.ccc[k] > 0) {
+      append_int_between(out, "      <ccc level=\"", k + 1, "\">");
+      append_int(out, shown.ccc[k]);
+      out += "</ccc>\n";
+    }
+  for (int k = 0; k < 5; k++)
+    if (claimed.js[k] > 0) {
+      append_int_between(out, "      <js level=\"", k + 1, "\">");
+      append_int(out, shown.js[k]);
+      out += "</js>\n";
+    }
 }
 
 }  // namespace
@@ -174,22 +191,29 @@ void emit_check_report(const check_record &record, const report_options &options
   const bool matches = !record.unfinished && count_mismatches(claimed, record.actual) == 0;
   const char *result_line = matches ? "  <result>match</result>\n" : "  <result>mismatch</result>\n";
 
-  append_format(out, "<skrcheck_results file_status=\"ok\" header=\"%s\" date=\"%s\">\n",
-         xml_escape(r.magic, REPLAY_MAGIC_SIZE).c_str(), xml_escape(r.date, REPLAY_DATE_SIZE).c_str());
+  out += "<skrcheck_results file_status=\"ok\" header=\"";
+  out += xml_escape(r.magic, REPLAY_MAGIC_SIZE);
+  out += "\" date=\"";
+  out += xml_escape(r.date, REPLAY_DATE_SIZE);
+  out += "\">\n";
   if (options.tiny) {
     out += result_line;
     out += "</skrcheck_results>\n";
     return;
   }
 
-  append_format(out, "  <player>\n    <name>%s</name>\n  </player>\n", xml_escape(r.name, REPLAY_NAME_SIZE).c_str());
-  append_format(out,
-         "  <game>\n    <comment>%s</comment>\n    <settings>\n      <floor_shrink>%d</floor_shrink>\n"
-         "      <floor_size>%d</floor_size>\n      <speed_increase>%d</speed_increase>\n"
-         "      <start_speed>%d</start_speed>\n      <gravity>%d</gravity>\n      <rejump>%d</rejump>\n"
-         "    </settings>\n  </game>\n",
-         xml_escape(r.comment, REPLAY_COMMENT_SIZE).c_str(), r.floor_shrink, r.floor_size, r.speed_increase,
-         r.start_speed, r.gravity, r.rejump);
+  out += "  <player>\n    <name>";
+  out += xml_escape(r.name, REPLAY_NAME_SIZE);
+  out += "</name>\n  </player>\n  <game>\n    <comment>";
+  out += xml_escape(r.comment, REPLAY_COMMENT_SIZE);
+  out += "</comment>\n    <settings>\n";
+  append_int_between(out, "      <floor_shrink>", r.floor_shrink, "</floor_shrink>\n");
+  append_int_between(out, "      <floor_size>", r.floor_size, "</floor_size>\n");
+  append_int_between(out, "      <speed_increase>", r.speed_increase, "</speed_increase>\n");
+  append_int_between(out, "      <start_speed>", r.start_speed, "</start_speed>\n");
+  append_int_between(out, "      <gravity>", r.gravity, "</gravity>\n");
+  append_int_between(out, "      <rejump>", r.rejump, "</rejump>\n");
+  out += "    </settings>\n  </game>\n";
 
   out += "  <results>\n    <claimed_results>\n";
   append_results(out, claimed, claimed);
@@ -226,9 +250,11 @@ void emit_check_report(const check_record &record, const report_options &options
   }
   out += "  </results>\n";
 
-  if (options.keys)
-    append_format(out, "  <keys>\n    <left>%d</left>\n    <right>%d</right>\n    <jump>%d</jump>\n  </keys>\n",
-           record.left_presses, record.right_presses, record.jump_presses);
+  if (options.keys) {
+    append_int_between(out, "  <keys>\n    <left>", record.left_presses, "</left>\n");
+    append_int_between(out, "    <right>", record.right_presses, "</right>\n");
+    append_int_between(out, "    <jump>", record.jump_presses, "</jump>\n  </keys>\n");
+  }
   if (options.samples) {
     out += "  <sd>\n";
     const int samples = r.sample_count < 0 ? 0 : r.sample_count > REPLAY_SAMPLES ? REPLAY_SAMPLES : r.sample_count;
