@@ -199,76 +199,89 @@ void BM_CheckProcessShortGame(benchmark::State &state) { check_process(state, fa
 BENCHMARK(BM_CheckProcessLongGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckProcessShortGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor program and the verifier on one file, run as pairs, each pair in turn floor first and
+// verifier first so neither always follows the other: the least processor time of each, and each
+// pair's own verifier time beside its floor time for a median the noise of a single run moves
+// less.
+struct paired_costs {
+  process_cost least_floor{1e9, 1e9}, least_verifier{1e9, 1e9};
+  std::vector<std::pair<double, double>> pairs;  // floor, verifier: processor ms
+};
+
+void keep_least(process_cost &least, const process_cost &c) {
+  least.cpu_ms = std::min(least.cpu_ms, c.cpu_ms);
+  least.wall_ms = std::min(least.wall_ms, c.wall_ms);
+}
+
+bool run_pairs(const bench_replays &r, const std::string &file, int count, paired_costs &out) {
+  for (int i = 0; i < count; i++) {
+    process_cost f, v;
+    const bool floor_first = out.pairs.size() % 2 == 0;
+    const bool ran = floor_first ? run_process({r.floor, file}, &f) && run_verifier(r.verifier, file, &v)
+                                 : run_verifier(r.verifier, file, &v) && run_process({r.floor, file}, &f);
+    if (!ran) return false;
+    keep_least(out.least_floor, f);
+    keep_least(out.least_verifier, v);
+    out.pairs.emplace_back(f.cpu_ms, v.cpu_ms);
+  }
+  return true;
+}
+
+// The median over the pairs of the verifier's time to its floor's.
+double median_ratio(const paired_costs &c) {
+  std::vector<double> ratios;
+  for (const auto &[floor_ms, verifier_ms] : c.pairs) ratios.push_back(verifier_ms / floor_ms);
+  if (ratios.empty()) return 0;
+  std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
 // The whole process against its floor, in one go. Each round runs the floor program (a static
-// process that reads the file) and the verifier on the long game, the game's check of both games
-// and the check of the long game inside this process; then the floor and the verifier on the short
-// game as five pairs, in turn first and second. A short check is about a millisecond, of which the
-// machine's own noise moves a tenth: a ratio near the goal needs hundreds of pairs, not forty.
-// The counters are the least of each over the rounds (the figure other work on the machine
-// disturbs least): processor time, and for the long game also wall time; then the peak resident
-// size of one check of the long game. The ratios are the verifier's short check to the floor
-// (least to least, and the median of the pairs' own ratios), its long check to the floor plus 1.1
-// times the in-process check, and the game's long check to the verifier's.
+// process that reads the file) and the verifier on each game as five pairs, the game's check of
+// both games, and the check of the long game inside this process. A check is one to four
+// milliseconds, of which the machine's own noise moves a tenth: a ratio near its goal needs
+// hundreds of pairs, not forty runs. The counters are the least of each over the rounds (the
+// figure other work on the machine disturbs least): processor time, and for the long game also
+// wall time; then the peak resident size of one check of the long game. The ratios are the
+// verifier's short check to the floor (least to least, and the median over the pairs), its long
+// check to the floor plus 1.1 times the in-process check, and the game's long check to the
+// verifier's.
 void BM_CheckProcessAgainstFloor(benchmark::State &state) {
-  constexpr int short_pairs_per_round = 5;
+  constexpr int pairs_per_round = 5;
   const bench_replays &r = replays();
   if (!r.ready) {
     state.SkipWithError("could not record the replays");
     return;
   }
-  process_cost least_floor{1e9, 1e9}, least_floor_short{1e9, 1e9}, least_long{1e9, 1e9}, least_short{1e9, 1e9},
-      least_game_long{1e9, 1e9}, least_game_short{1e9, 1e9};
+  paired_costs long_game, short_game;
+  process_cost least_game_long{1e9, 1e9}, least_game_short{1e9, 1e9};
   double least_in_process = 1e9;
-  std::vector<double> short_ratios;
-  auto keep = [](process_cost &least, const process_cost &c) {
-    least.cpu_ms = std::min(least.cpu_ms, c.cpu_ms);
-    least.wall_ms = std::min(least.wall_ms, c.wall_ms);
-  };
   for (auto _ : state) {
-    process_cost f, l, gl, gs;
-    if (!run_process({r.floor, r.long_file}, &f)) {
-      state.SkipWithError("the floor program failed (is skyhop-check-floor built?)");
+    if (!run_pairs(r, r.long_file, pairs_per_round, long_game) ||
+        !run_pairs(r, r.short_file, pairs_per_round, short_game)) {
+      state.SkipWithError("the floor program or skyhop-check failed (is skyhop-check-floor built?)");
       return;
     }
-    if (!run_verifier(r.verifier, r.long_file, &l)) {
-      state.SkipWithError("skyhop-check failed");
-      return;
-    }
+    process_cost gl, gs;
     if (!run_check_process(r.game, r.long_file, &gl) || !run_check_process(r.game, r.short_file, &gs)) {
       state.SkipWithError("skyhop -check failed");
       return;
     }
-    for (int pair = 0; pair < short_pairs_per_round; pair++) {
-      process_cost fs, s;
-      const bool floor_first = (short_ratios.size() % 2) == 0;
-      const bool ran = floor_first ? run_process({r.floor, r.short_file}, &fs) && run_verifier(r.verifier, r.short_file, &s)
-                                   : run_verifier(r.verifier, r.short_file, &s) && run_process({r.floor, r.short_file}, &fs);
-      if (!ran) {
-        state.SkipWithError("the short game's floor or verifier failed");
-        return;
-      }
-      keep(least_floor_short, fs);
-      keep(least_short, s);
-      short_ratios.push_back(s.cpu_ms / fs.cpu_ms);
-    }
-    keep(least_floor, f);
-    keep(least_long, l);
-    keep(least_game_long, gl);
-    keep(least_game_short, gs);
+    keep_least(least_game_long, gl);
+    keep_least(least_game_short, gs);
     least_in_process = std::min(least_in_process, in_process_check_ms(r.long_file));
   }
-  std::nth_element(short_ratios.begin(), short_ratios.begin() + std::ptrdiff_t(short_ratios.size() / 2),
-                   short_ratios.end());
+  const process_cost &least_floor = long_game.least_floor, &least_long = long_game.least_verifier;
   state.counters["floor_ms"] = least_floor.cpu_ms;
-  state.counters["floor_short_ms"] = least_floor_short.cpu_ms;
+  state.counters["floor_short_ms"] = short_game.least_floor.cpu_ms;
   state.counters["long_ms"] = least_long.cpu_ms;
-  state.counters["short_ms"] = least_short.cpu_ms;
+  state.counters["short_ms"] = short_game.least_verifier.cpu_ms;
   state.counters["game_long_ms"] = least_game_long.cpu_ms;
   state.counters["game_short_ms"] = least_game_short.cpu_ms;
   state.counters["in_process_long_ms"] = least_in_process;
-  state.counters["short_pairs"] = double(short_ratios.size());
-  state.counters["short_x_floor"] = least_short.cpu_ms / least_floor_short.cpu_ms;
-  state.counters["short_x_floor_median"] = short_ratios[short_ratios.size() / 2];
+  state.counters["pairs"] = double(short_game.pairs.size());
+  state.counters["short_x_floor"] = short_game.least_verifier.cpu_ms / short_game.least_floor.cpu_ms;
+  state.counters["short_x_floor_median"] = median_ratio(short_game);
   state.counters["long_x_budget"] = least_long.cpu_ms / (least_floor.cpu_ms + 1.1 * least_in_process);
   state.counters["game_x_long"] = least_game_long.cpu_ms / least_long.cpu_ms;
   state.counters["floor_wall_ms"] = least_floor.wall_ms;
