@@ -180,8 +180,9 @@ struct play_loop {
   bool viewer_moves(const tick_keys &keys) {
     const bool was_rewinding = viewer.rewind > 0;
     const int64_t target = skip_back_tick(seeker.timeline, game().player.floor, skip_back_from(viewer, s.ticks));
-    const viewer_move move =
-        viewer_move_step(viewer, keys.down(KEY_LEFT), keys.down(KEY_RIGHT), keys.down(KEY_DOWN), s.ticks, target);
+    // Up as much as Right: a rewind under a skip ahead would run back drawn every 32nd tick.
+    const bool forward = keys.down(KEY_RIGHT) || keys.down(KEY_UP);
+    const viewer_move move = viewer_move_step(viewer, keys.down(KEY_LEFT), forward, keys.down(KEY_DOWN), s.ticks, target);
     if (was_rewinding && viewer.rewind == 0)
       log_msg("  replay rewound to tick %lld", static_cast<long long>(s.ticks));
     switch (move) {

@@ -36,12 +36,12 @@ void viewer_speed_step(viewer_state &v, bool right, bool up, bool player_alive, 
   }
 }
 
-viewer_move viewer_move_step(viewer_state &v, bool left, bool right, bool down, int64_t tick,
+viewer_move viewer_move_step(viewer_state &v, bool left, bool forward, bool down, int64_t tick,
                              int64_t skip_target) {
   const bool tapped = down && !v.down_held;
   v.down_held = down;
   viewer_move move = viewer_move::forward;
-  if (left && !right) {
+  if (left && !forward) {
     move = tick > 0 ? viewer_move::back : viewer_move::hold;
     v.rewind = move == viewer_move::back ? v.rewind + 1 : 0;
   } else {

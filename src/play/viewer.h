@@ -36,11 +36,11 @@ enum class viewer_move {
   skip_back,  // Down tapped: to the tick skip_target named
 };
 
-// Before the tick: Left held rewinds one tick (not with Right, which keeps its meaning; at the
-// start of the replay it holds there); Down pressed, not held from the tick before, skips back
-// to skip_target (skip_back_tick's answer; -1: nothing happens, the replay plays on). Either
-// ends a running skip ahead and fast-forward.
-viewer_move viewer_move_step(viewer_state &v, bool left, bool right, bool down, int64_t tick,
+// Before the tick: Left held rewinds one tick (not with a forward key, Right or Up, which keeps
+// its meaning; at the start of the replay it holds there); Down pressed, not held from the tick
+// before, skips back to skip_target (skip_back_tick's answer; -1: nothing happens, the replay
+// plays on). Either ends a running skip ahead and fast-forward.
+viewer_move viewer_move_step(viewer_state &v, bool left, bool forward, bool down, int64_t tick,
                              int64_t skip_target);
 
 // After a forward tick: the position line's linger counts down.

@@ -44,7 +44,7 @@ int64_t calendar_now() { return calendar; }
 struct look {
   uint8_t flags = 0;
   bool esc = false, f1 = false, right = false, space = false;
-  bool left = false, down = false, comma = false, stop = false;
+  bool left = false, down = false, comma = false, stop = false, up = false;
   int typed = 0;  // a key typed since the previous look (its ASCII)
 };
 
@@ -71,6 +71,7 @@ void script_sample(void *user, controls &c, int, tick_keys &keys) {
   if (l.space) keys.held.set(KEY_SPACE);
   if (l.left) keys.held.set(KEY_LEFT);
   if (l.down) keys.held.set(KEY_DOWN);
+  if (l.up) keys.held.set(KEY_UP);
   if (l.comma) keys.held.set(KEY_COMMA);
   if (l.stop) keys.held.set(KEY_STOP);
   if (l.typed) {
@@ -473,6 +474,43 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
                 static_cast<long long>(straight.ticks),
                 static_cast<unsigned long long>(game_state_hash(*straight.game, false)));
   EXPECT_NE(log.find(end_line), std::string::npos) << log;
+}
+
+// Left and Up held together while watching: Up skips ahead as it does alone, and the replay never
+// runs back (rewinding under a skip would go back 32 ticks for every frame drawn).
+TEST_F(PlayLoop, LeftHeldWithUpSkipsAheadInsteadOfRewinding) {
+  play_live([](script &s) { return bot_then_idle(s, 3000); });
+  ASSERT_EQ(after_game_calls_, 1);
+  current_ = replay_ptr(load_replay(replays_dir + "last_game.skr"));
+  ASSERT_NE(current_, nullptr);
+  ASSERT_GT(current_->floor, 30) << "the bot's game must leave room to skip";
+  play_session s(play_mode::viewing);
+  script sc;
+  sc.session = &s;
+  int64_t ticks_at_start = -1, ticks_at_end = -1, presents_at_start = 0, drawn = 0;
+  sc.next = [&](script &sc_) {
+    look l;
+    if (!sc_.alive()) return after_game_keys(sc_);
+    const int64_t n = sc_.looks;
+    if (n == 301) ticks_at_start = sc_.session->ticks, presents_at_start = sc_.presents;
+    if (n == 401) ticks_at_end = sc_.session->ticks, drawn = sc_.presents - presents_at_start;
+    l.left = l.up = n > 300 && n <= 400;
+    return l;
+  };
+  install_frame_driver({script_sample, script_yield, script_present, &sc});
+  game_setup_inputs in;
+  in.current_replay = &current_;
+  in.prof = prof_.get();
+  in.game_controls = &controls_;
+  ASSERT_TRUE(new_game(s, in));
+  play_outcome out;
+  play_game(s, context(current_.get()), &out);
+  restore_frame_driver();
+
+  ASSERT_GE(ticks_at_end, 0) << "the replay ended before the keys were let go";
+  EXPECT_EQ(ticks_at_end - ticks_at_start, 100) << "a tick forward for every look";
+  EXPECT_LE(drawn, 4) << "skipping draws every 32nd tick";
+  EXPECT_EQ(log_body().find("replay rewound"), std::string::npos);
 }
 
 // The window's close button or a signal mid-game: the game ends before its next tick the way a

@@ -72,10 +72,10 @@ TEST(Viewer, ASkipRunsOnAfterUpIsReleasedUntilTheTargetOrDeath) {
 }
 
 // Key scripts through the move logic: one look per character, read before each tick. L Left,
-// R Right, D Down, B Left and Right together, X Left and Down together, . nothing. The replay starts at `tick`; a move back
-// takes a tick off, a skip goes to `skip_target` (the same every look here, -1 for none),
-// forward adds one. Expected: the moves as letters (f forward, b back, h hold, s skip back) and
-// the ticks reached.
+// R Right, D Down, B Left with a forward key (Right or Up), X Left and Down together, . nothing.
+// The replay starts at `tick`; a move back takes a tick off, a skip goes to `skip_target` (the
+// same every look here, -1 for none), forward adds one. Expected: the moves as letters (f
+// forward, b back, h hold, s skip back) and the ticks reached.
 TEST(Viewer, LeftRewindsAndDownTappedSkipsBack) {
   const struct {
     const char *what;
@@ -87,7 +87,7 @@ TEST(Viewer, LeftRewindsAndDownTappedSkipsBack) {
       {"nothing held plays forward", "...", 10, 5, "fff", 13},
       {"Left held rewinds a tick per look", "LLLL.", 10, 5, "bbbbf", 7},
       {"Left at the start holds there", "LLL.", 2, 0, "bbhf", 1},
-      {"Right keeps its meaning beside Left", "BB", 10, 5, "ff", 12},
+      {"a forward key keeps its meaning beside Left", "BB", 10, 5, "ff", 12},
       {"Down tapped skips once per press", "DDD.D", 300, 100, "sfffs", 100},
       {"Down with nothing to go back to plays on", "D.D", 0, -1, "fff", 3},
       {"Down pressed while rewinding is no tap once Left is let go", "XD", 10, 5, "bf", 10},
@@ -98,8 +98,8 @@ TEST(Viewer, LeftRewindsAndDownTappedSkipsBack) {
     int64_t tick = c.tick;
     std::string moves;
     for (const char k : c.keys) {
-      const bool left = k == 'L' || k == 'B' || k == 'X', right = k == 'R' || k == 'B', down = k == 'D' || k == 'X';
-      switch (viewer_move_step(v, left, right, down, tick, c.skip_target)) {
+      const bool left = k == 'L' || k == 'B' || k == 'X', forward = k == 'R' || k == 'B', down = k == 'D' || k == 'X';
+      switch (viewer_move_step(v, left, forward, down, tick, c.skip_target)) {
         case viewer_move::forward:
           moves += 'f';
           tick++;
