@@ -159,6 +159,19 @@ class PlayLoop : public InWorkDir {
     return out;
   }
 
+  // A replay watched as the menu starts it: new_game on current_, then play_game under the
+  // script. -1 when the game cannot start.
+  int watch_current(play_session &s, script &sc, play_outcome &out) {
+    install_frame_driver({script_sample, script_yield, script_present, &sc});
+    game_setup_inputs in;
+    in.current_replay = &current_;
+    in.prof = prof_.get();
+    in.game_controls = &controls_;
+    const int result = new_game(s, in) ? play_game(s, context(current_.get()), &out) : -1;
+    restore_frame_driver();
+    return result;
+  }
+
   std::string check_last_game() {
     replay_ptr saved(load_replay(replays_dir + "last_game.skr"));
     if (!saved) return "no last game";
@@ -383,16 +396,8 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
       l.right = right;
       return l;
     };
-    install_frame_driver({script_sample, script_yield, script_present, &sc});
-    game_setup_inputs in;
-    in.current_replay = &current_;
-    in.prof = prof_.get();
-    in.game_controls = &controls_;
-    ASSERT_TRUE(new_game(s, in));
     play_outcome out;
-    const int result = play_game(s, context(current_.get()), &out);
-    restore_frame_driver();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(watch_current(s, sc, out), 0);
     EXPECT_EQ(s.game->player.floor, claimed_floor);
     if (right)
       EXPECT_EQ(out.frames_drawn, 1 + s.ticks / 4);
@@ -443,15 +448,8 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
     l.stop = n == 1006;                      // one forward
     return l;
   };
-  install_frame_driver({script_sample, script_yield, script_present, &sc});
-  game_setup_inputs in;
-  in.current_replay = &current_;
-  in.prof = prof_.get();
-  in.game_controls = &controls_;
-  ASSERT_TRUE(new_game(s, in));
   play_outcome out;
-  play_game(s, context(current_.get()), &out);
-  restore_frame_driver();
+  ASSERT_GE(watch_current(s, sc, out), 0);
 
   EXPECT_FALSE(out.quit);
   EXPECT_EQ(s.ticks, straight.ticks);
@@ -497,15 +495,8 @@ TEST_F(PlayLoop, LeftHeldWithUpSkipsAheadInsteadOfRewinding) {
     l.left = l.up = n > 300 && n <= 400;
     return l;
   };
-  install_frame_driver({script_sample, script_yield, script_present, &sc});
-  game_setup_inputs in;
-  in.current_replay = &current_;
-  in.prof = prof_.get();
-  in.game_controls = &controls_;
-  ASSERT_TRUE(new_game(s, in));
   play_outcome out;
-  play_game(s, context(current_.get()), &out);
-  restore_frame_driver();
+  ASSERT_GE(watch_current(s, sc, out), 0);
 
   ASSERT_GE(ticks_at_end, 0) << "the replay ended before the keys were let go";
   EXPECT_EQ(ticks_at_end - ticks_at_start, 100) << "a tick forward for every look";
@@ -606,15 +597,8 @@ TEST_F(PlayLoopClosing, AShownReplayStopsAtTheRequest) {
     if (sc_.session->ticks == 200) request_close();
     return look{};
   };
-  install_frame_driver({script_sample, script_yield, script_present, &sc});
-  game_setup_inputs in;
-  in.current_replay = &current_;
-  in.prof = prof_.get();
-  in.game_controls = &controls_;
-  ASSERT_TRUE(new_game(s, in));
   play_outcome out;
-  EXPECT_EQ(play_game(s, context(current_.get()), &out), 0);
-  restore_frame_driver();
+  EXPECT_EQ(watch_current(s, sc, out), 0);
   EXPECT_TRUE(out.quit);
   EXPECT_EQ(s.ticks, 201);
   EXPECT_EQ(prof_->games_played, played);
