@@ -13,10 +13,10 @@ set(SKYHOP_CHECK_MAIN ${ROOT}/src/app/check_main.cpp)
 
 # The list as a static library target NAME, its headers under ROOT/src. With UNITY the sources
 # are compiled as one unit, for the builds that only compile them once to run them (the
-# cross-built verifiers, the fuzz targets): they share most of their headers, and one unit takes
-# a quarter of the time. The game-outcome file stays apart: it also holds the game's own
-# functions, which call into the game library, and as an object of its own it is linked only
-# where something calls it.
+# cross-built verifiers, the fuzz targets, the sanitizer tree): they share most of their headers,
+# and one unit takes a quarter of the time. The game-outcome file stays apart: it also holds the
+# game's own functions, which call into the game library, and as an object of its own it is
+# linked only where something calls it.
 function(skyhop_replay_core_library name)
   cmake_parse_arguments(arg "UNITY" "" "" ${ARGN})
   add_library(${name} STATIC ${SKYHOP_CHECK_SOURCES})

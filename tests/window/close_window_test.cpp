@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,22 +27,6 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-template <typename F>
-bool wait_seconds(F done, double seconds) {
-  const auto deadline = clock_type::now() + std::chrono::duration<double>(seconds);
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    pause_ms(50);
-  }
-  return done();
-}
-
-std::size_t count_of(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
-  return n;
-}
 
 bool decode_profile(const std::string &bytes, profile &p) {
   if (bytes.size() != std::size_t(PROFILE_FILE_SIZE)) return false;
@@ -81,7 +64,7 @@ class CloseRequests : public ::testing::Test {
     }
     // Ready once it manages windows and has announced its work area, as it does at the end of its
     // start; a window mapped before that may wait for it.
-    managed_ = wm_ > 0 && wait_seconds([] {
+    managed_ = wm_ > 0 && wait_until([] {
       int code = 1;
       command_output({"/usr/bin/wmctrl", "-m"}, &code);
       return code == 0 &&
@@ -123,8 +106,8 @@ class CloseSession {
   explicit CloseSession(const GameFolder &folder) : folder_(folder), game_(folder) {}
   GameWindow &game() { return game_; }
   std::string log() const { return folder_.read("log.txt"); }
-  bool wait_log(const std::string &line, std::size_t times, double seconds) {
-    return wait_seconds([&] { return count_of(log(), line) >= times; }, seconds);
+  bool wait_log(const std::string &line, int times, int seconds) {
+    return wait_until([&] { return count_in_log(folder_, line) >= times; }, seconds);
   }
   // Presses and lets go, with time for the menu to take the key before the next.
   void key(const std::string &name) {
@@ -156,7 +139,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
       pause_ms(1500);  // the first-run dialog fades in
       command_output({"/usr/bin/xdotool", "type", "--delay", "120", "Ann"});
       s.key("Return");
-      ASSERT_TRUE(wait_seconds([&] { return folder.exists(profile_file); }, 20)) << s.log();
+      ASSERT_TRUE(wait_until([&] { return folder.exists(profile_file); }, 20)) << s.log();
       pause_ms(600);
       s.key("Return");  // the welcome notice
       pause_ms(400);
