@@ -339,7 +339,7 @@ void BM_CheckBulk(benchmark::State &state) {
   }
   std::vector<std::string> args = {replays().verifier, "-tiny"};
   args.insert(args.end(), b.files.begin(), b.files.end());
-  const std::string xargs = "find '" + b.folder + "' -name '*.skr' -print0 | xargs -0 -n 64 -P \"$(nproc)\" '" +
+  const std::string xargs = "find '" + b.folder + "' -name '*.skr' -print0 | xargs -0 -r -n 64 -P \"$(nproc)\" '" +
                             replays().verifier + "' -tiny -names";
   process_cost least{1e9, 1e9}, least_xargs{1e9, 1e9};
   for (auto _ : state) {

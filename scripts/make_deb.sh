@@ -3,13 +3,17 @@
 #
 #   ./scripts/make_deb.sh [BUILD_DIR]       (default build; writes BUILD_DIR/skyhop_<version>_<arch>.deb)
 #
-# It builds what the package needs, installs the component `deb` into a staging folder with
+# A BUILD_DIR that is not configured yet (a fresh clone) is configured first, as an optimised
+# build (RelWithDebInfo). It builds what the package needs, installs the component `deb` into a staging folder with
 # --prefix /usr (the program in /usr/games, its data in /usr/share/games/skyhop), computes the
 # Depends line with dpkg-shlibdeps, and packs the folder with dpkg-deb. When the build has the
 # score servers' verifier (skyhop-check), it is packed into a package of its own beside the game's.
 # Then lintian, where installed, reports on the package(s).
 set -eu
 cd "$(dirname "$0")/.."
+if [ ! -f "${1:-build}/CMakeCache.txt" ]; then
+  cmake -S . -B "${1:-build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 build=$(cd "${1:-build}" && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
@@ -103,5 +107,5 @@ fi
 
 if command -v lintian >/dev/null 2>&1; then
   # shellcheck disable=SC2086
-  lintian --info $debs || true
+  lintian -I --pedantic $debs || true
 fi

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/log.h"
 #include "base/safe_file.h"
 #include "profile/hiscore.h"
@@ -60,9 +62,12 @@ bool content_matches(const char *path, const std::vector<uint8_t> &expected) {
 }  // namespace
 
 bool config_file_write() {
-  std::string temp = temp_path_for(CONFIG_FILE);
-  PACKFILE *file = pack_fopen(temp.c_str(), "wp");
+  std::string temp;
+  const int fd = create_temp_file(CONFIG_FILE, temp);
+  // The packfile writes through its own handle into the temporary made for this write alone.
+  PACKFILE *file = fd >= 0 && ::close(fd) == 0 ? pack_fopen(temp.c_str(), "wp") : nullptr;
   if (!file) {
+    if (fd >= 0) std::remove(temp.c_str());
     log_msg("    *** failed");
     return false;
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/close_request.h"
 #include "base/data_password.h"
@@ -60,7 +61,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 bool has_export_option(int argc, const char *const *argv) {
-  for (int i = 1; i < argc; i++)
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
     if (is_option(argv[i], "-export")) return true;
   return false;
 }
@@ -68,9 +69,17 @@ bool has_export_option(int argc, const char *const *argv) {
 export_arguments read_export_arguments(int argc, const char *const *argv) {
   export_arguments a;
   int files = 0;
+  bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
-    if (is_option(arg, "-export")) {
+    // After "--" every argument is a file, so a name may start with "-"; so may a lone "-".
+    if (options_ended || arg[0] != '-' || arg[1] == '\0') {
+      if (files == 0) a.replay = arg;
+      else if (files == 1) a.video = arg;
+      files++;
+    } else if (std::strcmp(arg, "--") == 0) {
+      options_ended = true;
+    } else if (is_option(arg, "-export")) {
       a.exporting = true;
     } else if (is_option(arg, "-scale")) {
       char *end = nullptr;
@@ -81,10 +90,8 @@ export_arguments read_export_arguments(int argc, const char *const *argv) {
         a.scale = int(v);
       }
       i++;
-    } else if (arg[0] != '-') {
-      if (files == 0) a.replay = arg;
-      else if (files == 1) a.video = arg;
-      files++;
+    } else if (a.problem.empty()) {
+      a.problem = std::string("unknown option ") + arg;
     }
   }
   if (a.problem.empty() && (files != 2 || a.replay.empty() || a.video.empty()))
@@ -95,8 +102,8 @@ export_arguments read_export_arguments(int argc, const char *const *argv) {
 int run_export_command(int argc, char **argv) {
   const export_arguments args = read_export_arguments(argc, argv);
   if (!args.problem.empty()) {
-    std::fprintf(stderr, "skyhop: %s\nusage: skyhop -export REPLAY.skr OUT.webm [-scale 2]\n", args.problem.c_str());
-    return 1;
+    std::fprintf(stderr, "skyhop: %s\nusage: skyhop -export [-scale 2] [--] REPLAY.skr OUT.webm\n", args.problem.c_str());
+    return 2;
   }
   // A replay the check refuses is told in the check's own words, before anything is loaded.
   const std::string replay_path = caller_path(args.replay);

@@ -18,14 +18,31 @@
 #include "app/export_command.h"
 #include "app/main_loop.h"
 #include "app/usage.h"
+#include "play/replay_core/check_command.h"
 #include "media/png.h"
 
 namespace {
 
 bool has_check_option(int argc, char **argv) {
-  for (int i = 0; i < argc; i++)
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++)
     if (strcasecmp(argv[i], "-check") == 0) return true;
   return false;
+}
+
+// A check's command line it cannot take is refused before anything is started or written, as a
+// command-line tool refuses one: the complaint, the usage line, exit code 2. --help and --version
+// among a check's options answer as they do alone. -1: the command line is the check's to run.
+int refuse_or_answer_check_options(int argc, char **argv) {
+  const check_arguments args = read_check_arguments(argc, argv);
+  if (!args.problem.empty()) {
+    std::fprintf(stderr, "skyhop: %s\n%s", args.problem.c_str(), check_usage_line("skyhop -check").c_str());
+    return 2;
+  }
+  if (!args.help && !args.version) return -1;
+  char program[] = "skyhop", help[] = "--help", version[] = "--version";
+  char *asked[] = {program, args.help ? help : version, nullptr};
+  answer_usage_option(2, asked, stdout);
+  return std::ferror(stdout) ? 1 : 0;
 }
 
 void log_folders(const game_folders &f) {
@@ -71,6 +88,9 @@ int main(int argc, char **argv) {
   if (has_export_option(argc, argv)) return export_from_command_line(argc, argv);
   // The replay check must run on servers without any display, so it never asks for one.
   const bool check = has_check_option(argc, argv);
+  if (check) {
+    if (const int code = refuse_or_answer_check_options(argc, argv); code >= 0) return code;
+  }
   // The library's X driver makes the window as it starts, with the class name and icon set now.
   if (!check) prepare_game_window();
   // allegro_init() checks the library against the headers we were built with.

@@ -238,6 +238,7 @@ std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
   d.had_ghost = c.ghost != nullptr;
   d.ghost_score = c.score;
   d.ghost_name = c.ghost ? std::string(c.ghost->name, strnlen(c.ghost->name, sizeof c.ghost->name)) : "";
+  d.ghost_raced = ghost_shown();
   if (!c.ghost || !ghost_shown()) return nullptr;
   return start_ghost(std::move(c.ghost));
 }

@@ -8,8 +8,8 @@ namespace {
 
 constexpr const char *USAGE =
     "Usage: skyhop [FILE]\n"
-    "       skyhop -check [-tiny] [-jumps] [-kombos] [-keys] [-sd] [-all] REPLAY\n"
-    "       skyhop -export REPLAY OUT.webm [-scale 2]\n"
+    "       skyhop -check [-tiny] [-jumps] [-kombos] [-keys] [-sd] [-all] [--] REPLAY...\n"
+    "       skyhop -export [-scale 2] [--] REPLAY OUT.webm\n"
     "       skyhop --help | --version\n"
     "\n"
     "Skyhop: run, jump and bounce up an endless shaft of floors.\n"

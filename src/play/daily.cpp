@@ -184,7 +184,7 @@ bool keep_daily_replay(daily_climb &d, replay &rec, int32_t saved_entries) {
 
 std::string daily_panel_line(const daily_climb &d, int32_t score) {
   char text[128];
-  if (!d.had_ghost)
+  if (!d.had_ghost || !d.ghost_raced)
     std::snprintf(text, sizeof text, "Rekord dnia: %d", int(d.day_best));
   else if (score > d.ghost_score)
     std::snprintf(text, sizeof text, "Rekord dnia: %d - duch pokonany!", int(d.day_best));

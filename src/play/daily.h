@@ -55,6 +55,9 @@ struct daily_climb {
   bool had_ghost = false;
   std::string ghost_name;
   int32_t ghost_score = 0;
+  // The option showed it: the climb raced the ghost. A hidden ghost beat nobody and lost to
+  // nobody, so the panel names no race.
+  bool ghost_raced = true;
   // After a climb: the day's best as the panel shows it, and whether the replay was kept.
   int32_t day_best = 0;
   bool kept = false;

@@ -3,10 +3,12 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/display.h"
@@ -23,6 +25,12 @@
 #include "play/replay_core/replay_game.h"
 
 namespace {
+
+// True when both names lead to one existing file (device and inode, links followed).
+bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 constexpr int W = 640;
 constexpr int H = 480;
@@ -129,6 +137,12 @@ bool export_begin(replay_export &e, const std::string &replay_path, const std::s
     error = "not a replay this game can play";
     return false;
   }
+  // The video renamed over its own replay would destroy it; another spelling of the same path,
+  // or a link to it, is the same file.
+  if (same_file(replay_path, target)) {
+    error = "the video would replace the replay itself; name another file for the video";
+    return false;
+  }
   e.game_ticks = ticks_of_game(*e.rec);
   if (e.game_ticks <= 0) {
     error = "the replay cannot be played";
@@ -150,9 +164,16 @@ bool export_begin(replay_export &e, const std::string &replay_path, const std::s
   vs.fps = EXPORT_FPS;
   vs.audio_rate = OFFLINE_MIX_RATE;
   vs.metadata = metadata_of(*e.rec);
-  e.temp = temp_path_for(target.c_str());
+  const int fd = create_temp_file(target.c_str(), e.temp);
+  if (fd < 0) {
+    error = "cannot create " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);    // the muxer writes it through a handle of its own
   e.open = true;  // from here a half-made temporary is ours to remove
   if (!video_open(e.video, e.temp, vs, error)) {
+    // The temporary's name means nothing to whoever asked for the target.
+    for (std::size_t at; (at = error.find(e.temp)) != std::string::npos;) error.replace(at, e.temp.size(), target);
     export_abandon(e);
     return false;
   }

@@ -327,8 +327,8 @@ void profile_delete(const char *name) {
   std::remove(file.c_str());
   std::remove(stats.c_str());
   // Temporaries of an interrupted save would keep the folder alive for nothing.
-  std::remove(temp_path_for(file.c_str()).c_str());
-  std::remove(temp_path_for(stats.c_str()).c_str());
+  for (const std::string &path : {file, stats})
+    for (const std::string &temp : temp_files_of(path.c_str())) std::remove(temp.c_str());
   ::rmdir(profile_folder(name).c_str());
 }
 

@@ -16,6 +16,7 @@
 
 #include "game/bot.h"
 #include "play/replay_core/check.h"
+#include "play/replay_core/check_command.h"
 #include "play/replay_core/check_run.h"
 #include "play/replay_core/replay.h"
 #include "play/replay_recorder.h"
@@ -237,6 +238,95 @@ TEST_F(CheckProgram, SeveralFilesInOneCall) {
   // The file line names the file as given, folder included, escaped as the error line escapes.
   EXPECT_EQ(check_file_line("up/two\nlines<&>.skr"),
             "<skrcheck_file>up/two&#10;lines&lt;&amp;&gt;.skr</skrcheck_file>\n");
+}
+
+// A command line the check does not take is refused whole, by both programs alike: exit code 2,
+// nothing on standard output, the complaint and the usage on standard error. "--" ends the options,
+// so a file whose name starts with "-" is checked, and two names that differ only by a control
+// byte or a broken UTF-8 byte get lines that tell them apart.
+TEST_F(CheckProgram, UnknownOptionsAreRefusedAndDoubleDashEndsThem) {
+  fs::copy_file(uploads + "classic.skr", uploads + "-x.skr");
+  fs::copy_file(uploads + "classic.skr", uploads + "ctl.skr");
+  fs::copy_file(uploads + "classic.skr", uploads + "ctl\x01.skr");
+  fs::copy_file(uploads + "classic.skr", uploads + "ctl\xff.skr");
+  const report_options tiny{.tiny = true};
+  const std::string report = expected_output(uploads + "classic.skr", tiny);
+  struct case_t {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out, err;  // err: a part of standard error
+  };
+  const case_t cases[] = {
+      {{"-tiny", "classic.skr", "-x.skr"}, 2, "", "unknown option -x.skr\n"},
+      {{"-bogus", "classic.skr"}, 2, "", "unknown option -bogus\n"},
+      {{"-tiny", "--", "-x.skr"}, 0, report, ""},
+      {{"-tiny", "classic.skr", "--", "-x.skr"}, 0, check_file_line("classic.skr") + report + check_file_line("-x.skr") + report, ""},
+      {{"-tiny", "ctl.skr", "ctl\x01.skr", "ctl\xff.skr"},
+       0,
+       "<skrcheck_file>ctl.skr</skrcheck_file>\n" + report + "<skrcheck_file>ctl&#1;.skr</skrcheck_file>\n" + report +
+           "<skrcheck_file>ctl&#xDCFF;.skr</skrcheck_file>\n" + report,
+       ""},
+  };
+  for (const case_t &c : cases) {
+    const RunResult verifier = run_program(VERIFIER, c.args, uploads, {}, SAFETY_TIMEOUT_SECONDS);
+    std::vector<std::string> game_args = c.args;
+    game_args.insert(game_args.begin(), "-check");
+    const RunResult from_game = run_program(game.file("skyhop"), game_args, uploads, {"DISPLAY="}, SAFETY_TIMEOUT_SECONDS);
+    for (const RunResult *r : {&verifier, &from_game}) {
+      const bool is_game = r == &from_game;
+      const std::string what = c.args[0] + " " + c.args[1] + (is_game ? " (skyhop -check)" : " (skyhop-check)");
+      EXPECT_EQ(r->exit_code, c.exit_code) << what;
+      EXPECT_EQ(r->out, c.out) << what;
+      if (c.exit_code == 2) {
+        EXPECT_NE(r->err.find(c.err), std::string::npos) << what << ": " << r->err;
+        EXPECT_NE(r->err.find(is_game ? "usage: skyhop -check" : "usage: skyhop-check"), std::string::npos) << r->err;
+      } else {
+        EXPECT_EQ(r->err, "") << what;
+      }
+    }
+  }
+
+  // --help and --version answer on standard output; in another case they are unknown options.
+  const RunResult help = run_program(VERIFIER, {"--help"}, "/");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind(check_usage_line("skyhop-check"), 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("  --          end of the options"), std::string::npos) << help.out;
+  const RunResult version = run_program(VERIFIER, {"--version"}, "/");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "skyhop-check 1.4\n");
+  EXPECT_EQ(run_program(VERIFIER, {"--Version"}, "/").exit_code, 2);
+  const RunResult game_help = run_program(game.file("skyhop"), {"-check", "--help"}, "/", {"DISPLAY="});
+  EXPECT_EQ(game_help.exit_code, 0);
+  EXPECT_EQ(game_help.out.rfind("Usage: skyhop", 0), 0u) << game_help.out;
+}
+
+// The README's line for a folder of uploads, run as written (with this folder and this verifier):
+// an empty folder is an empty batch, not a failure; a full one gets every file's block.
+TEST_F(CheckProgram, TheReadmesBulkLineOnAnEmptyAndAFullFolder) {
+  const std::string readme = read_file(std::string(SKYHOP_SOURCE_DIR) + "/README.md");
+  const std::size_t at = readme.find("find /srv/uploads -name '*.skr'");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = readme.substr(at, readme.find('\n', at) - at);
+  const std::string folder = "/srv/uploads", program = "skyhop-check";
+  line.replace(line.find(folder), folder.size(), "\"$1\"");
+  line.replace(line.find(program), program.size(), "\"$2\"");
+  const std::string empty = game.path + "/no_uploads";
+  fs::create_directories(empty);
+  const RunResult none = run_program("/bin/sh", {"-c", line, "sh", empty, VERIFIER}, "/");
+  EXPECT_EQ(none.exit_code, 0) << line << "\n" << none.out;
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "");
+
+  const std::string some = game.path + "/some_uploads";
+  fs::create_directories(some);
+  fs::copy_file(uploads + "classic.skr", some + "/a.skr");
+  fs::copy_file(uploads + "claims_more.skr", some + "/b.skr");
+  const RunResult two = run_program("/bin/sh", {"-c", line, "sh", some, VERIFIER}, "/");
+  EXPECT_EQ(two.exit_code, 0) << two.out;
+  const report_options tiny{.tiny = true};
+  for (const char *name : {"/a.skr", "/b.skr"})
+    EXPECT_NE(two.out.find(check_file_line(some + name) + expected_output(some + name, tiny)), std::string::npos)
+        << two.out;
 }
 
 // The verifier needs no game folder and writes nothing: run in an empty folder it leaves it empty.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "base/safe_file.h"
 #include "profile/hiscore.h"
 #include "base/le_bytes.h"
 #include "support/work_dir.h"
@@ -170,7 +171,7 @@ TEST_F(Settings, SaveAndLoadKeepEverything) {
   save_sample();
   std::vector<uint8_t> content = unpack(CONFIG_FILE);
   ASSERT_EQ(int(content.size()), FILE_BYTES);  // record and fifteen tables, nothing else
-  EXPECT_FALSE(fs::exists(std::string(CONFIG_FILE) + ".tmp"));
+  EXPECT_TRUE(temp_files_of(CONFIG_FILE).empty());
   // Stored compressed: the library's packed-file mark, not its plain one (and unpack above read
   // it back with no password set).
   EXPECT_EQ(slurp(CONFIG_FILE).substr(0, 4), "slh!");
@@ -313,12 +314,11 @@ TEST_F(Settings, MissingFileLogsAndUsesDefaults) {
 TEST_F(Settings, UnwritableFileKeepsTheOldOne) {
   save_sample();
   std::string before = slurp(CONFIG_FILE);
-  fs::create_directory(std::string(CONFIG_FILE) + ".tmp");  // the temporary cannot be opened
-  fs::remove("log.txt");
   current_config.stars = 1;
-  EXPECT_FALSE(config_file_write());
-  EXPECT_EQ(slurp("log.txt"), "    *** failed\n");
+  // No temporary can be made (nor the log written): the save says so and the file stays.
+  EXPECT_TRUE(with_no_free_descriptor([] { return !config_file_write(); }));
   EXPECT_EQ(slurp(CONFIG_FILE), before);
+  EXPECT_TRUE(temp_files_of(CONFIG_FILE).empty());
 }
 
 TEST_F(Settings, WriteFailingMidwayKeepsTheOldFile) {
@@ -330,7 +330,7 @@ TEST_F(Settings, WriteFailingMidwayKeepsTheOldFile) {
   bool saved = with_file_size_limit(100, [] { return config_file_write(); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(slurp(CONFIG_FILE), before);
-  EXPECT_FALSE(fs::exists(std::string(CONFIG_FILE) + ".tmp"));
+  EXPECT_TRUE(temp_files_of(CONFIG_FILE).empty());
 
   // With room to write, the same save goes through.
   EXPECT_TRUE(with_file_size_limit(1 << 20, [] { return config_file_write(); }));

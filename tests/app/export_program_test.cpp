@@ -19,6 +19,7 @@
 
 #include "game/bot.h"
 #include "game/new_game.h"
+#include "base/safe_file.h"
 #include "play/replay_core/check.h"
 #include "play/replay_core/check_run.h"
 #include "play/replay_core/replay.h"
@@ -166,7 +167,7 @@ TEST_F(ExportProgram, WritesOnlyTheVideoAndSaysNothingOffATerminal) {
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "") << "standard error is not a terminal: no progress bar";
   EXPECT_TRUE(fs::is_regular_file(caller + "bot.webm"));
-  EXPECT_FALSE(fs::exists(caller + "bot.webm.tmp"));
+  EXPECT_TRUE(temp_files_of((caller + "bot.webm").c_str()).empty());
   EXPECT_FALSE(game->exists("log.txt")) << "an export writes no log";
   EXPECT_FALSE(game->exists("bot.webm")) << "the name is the caller's, not the game folder's";
 }
@@ -266,7 +267,7 @@ TEST_F(ExportProgram, ARefusedReplayGetsTheChecksLineAndStatus) {
     EXPECT_EQ(video.exit_code, check.exit_code) << name;
     EXPECT_EQ(video.exit_code, 1) << name;
     EXPECT_FALSE(fs::exists(caller + "x.webm")) << name;
-    EXPECT_FALSE(fs::exists(caller + "x.webm.tmp")) << name;
+    EXPECT_TRUE(temp_files_of((caller + "x.webm").c_str()).empty()) << name;
   }
 }
 
@@ -284,7 +285,8 @@ TEST_F(ExportProgram, AnOutputThatCannotBeWrittenLeavesNothing) {
     const RunResult r = run_program(game->file("skyhop"), {"-export", caller + "short.skr", c.target}, "/", {},
                                     EXPORT_TIMEOUT_SECONDS);
     EXPECT_EQ(r.exit_code, 1) << c.target;
-    EXPECT_FALSE(fs::exists(c.target + ".tmp")) << c.target;
+    EXPECT_TRUE(temp_files_of(c.target.c_str()).empty()) << c.target;
+    EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << "the message names the target: " << r.err;
     EXPECT_NE(r.err, "") << "the failure is told: " << c.target;
   }
   EXPECT_TRUE(fs::is_directory(caller + "a_folder.webm"));
@@ -309,14 +311,14 @@ TEST_F(ExportProgram, ASignalMidwayLeavesNoFileAndTheOldOneAsItWas) {
       _exit(127);
     }
     // Once the temporary file exists the export is under way.
-    for (int i = 0; i < 2000 && !fs::exists(target + ".tmp"); i++)
+    for (int i = 0; i < 2000 && temp_files_of(target.c_str()).empty(); i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(fs::exists(target + ".tmp"));
+    EXPECT_FALSE(temp_files_of(target.c_str()).empty());
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(!WIFEXITED(status) || WEXITSTATUS(status) != 0) << "signal " << sig;
-    EXPECT_FALSE(fs::exists(target + ".tmp")) << "signal " << sig;
+    EXPECT_TRUE(temp_files_of(target.c_str()).empty()) << "signal " << sig;
     EXPECT_EQ(read_file(target), "an older video") << "signal " << sig;
   }
 }
@@ -327,12 +329,44 @@ TEST_F(ExportProgram, BadArgumentsAreRefusedWithTheUsage) {
       {"-export", "bot.skr", "a.webm", "b.webm"},
       {"-export", "bot.skr", "a.webm", "-scale", "3"},
       {"-export", "bot.skr", "a.webm", "-scale"},
+      {"-export", "-bogus", "bot.skr", "a.webm"},
+      {"-export", "bot.skr", "-a.webm"},
   };
   for (const auto &args : cases) {
     const RunResult r = run_program(game->file("skyhop"), args, caller);
-    EXPECT_EQ(r.exit_code, 1) << args.size();
+    EXPECT_EQ(r.exit_code, 2) << args[1] << " " << args.back();
     EXPECT_NE(r.err.find("usage: skyhop -export"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(caller + "a.webm"));
+    EXPECT_FALSE(fs::exists(caller + "-a.webm"));
+  }
+  // After "--" a name may start with "-".
+  fs::copy_file(caller + "short.skr", caller + "-dash.skr", fs::copy_options::overwrite_existing);
+  const RunResult dash = run_program(game->file("skyhop"), {"-export", "--", "-dash.skr", "-dash.webm"}, caller, {},
+                                     EXPORT_TIMEOUT_SECONDS);
+  EXPECT_EQ(dash.exit_code, 0) << dash.err;
+  EXPECT_TRUE(fs::is_regular_file(caller + "-dash.webm"));
+}
+
+// A video asked for on the replay's own file (by the same name, another spelling or a link) is
+// refused before anything is written: the replay stays as it was.
+TEST_F(ExportProgram, TheReplaysOwnFileIsRefusedAsTheVideo) {
+  const std::string replay = caller + "same.skr";
+  fs::copy_file(caller + "short.skr", replay, fs::copy_options::overwrite_existing);
+  const std::string bytes = read_file(replay);
+  fs::remove(caller + "same_link.webm");
+  fs::remove(caller + "same_hard.webm");
+  fs::create_symlink("same.skr", caller + "same_link.webm");
+  fs::create_hard_link(replay, caller + "same_hard.webm");
+  const std::string outputs[] = {"same.skr", "./same.skr", "../caller/same.skr", replay, "same_link.webm",
+                                 "same_hard.webm"};
+  for (const std::string &out : outputs) {
+    const RunResult r = run_program(game->file("skyhop"), {"-export", "same.skr", out}, caller, {}, EXPORT_TIMEOUT_SECONDS);
+    EXPECT_EQ(r.exit_code, 1) << out;
+    EXPECT_NE(r.err.find("cannot export same.skr: the video would replace the replay itself"), std::string::npos)
+        << out << ": " << r.err;
+    EXPECT_EQ(read_file(replay), bytes) << out;
+    EXPECT_TRUE(fs::is_symlink(caller + "same_link.webm")) << out;
+    EXPECT_TRUE(temp_files_of((caller + "same.skr").c_str()).empty()) << out;
   }
 }
 

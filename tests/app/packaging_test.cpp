@@ -3,6 +3,8 @@
 // validation with no error or warning, with and without screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,7 +25,8 @@ TEST(ManualPage, RendersWithoutWarningsAndNamesWhatAPlayerLooksUp) {
   for (const char *text : {"SKYHOP(6)", "NAME", "SYNOPSIS", "EXIT STATUS", "ENVIRONMENT", "FILES", "-check", "-tiny",
                            "-kombos", "-jumps", "-keys", "-sd", "-all", "--help", "--version", "SKYHOP_SCALE",
                            "SKYHOP_HOME", "XDG_DATA_HOME", "/usr/games/skyhop", "/usr/share/games/skyhop",
-                           "log.txt", "skyhop.cfg", "<skrcheck_results status=\"error\">"})
+                           "log.txt", "skyhop.cfg", "<skrcheck_results status=\"error\">", "-export",
+                           "videos/NAME.webm", "E makes a video", "-scale 2"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   // Nothing wider than the terminal it was set for.
   std::size_t start = 0;
@@ -33,6 +36,34 @@ TEST(ManualPage, RendersWithoutWarningsAndNamesWhatAPlayerLooksUp) {
     for (unsigned char ch : line) columns += (ch & 0xC0) != 0x80;  // UTF-8: count characters
     EXPECT_LE(columns, 80u) << line;
   }
+}
+
+// On a fresh clone there is no build folder yet: the package command configures one itself and
+// then builds what the package needs there. (The build itself is stood in for here: the command
+// records what it was asked and stops, so the test costs a configure, not a build.)
+TEST(PackageCommand, ConfiguresAFolderThatIsNotConfiguredYet) {
+  const fs::path work = fs::temp_directory_path() / ("skyhop-make-deb-" + std::to_string(getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work / "bin");
+  const fs::path asked = work / "build-asked.txt";
+  {
+    std::FILE *f = std::fopen((work / "bin" / "cmake").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\nif [ \"$1\" = --build ]; then echo \"$*\" > '%s'; exit 3; fi\nexec '%s' \"$@\"\n",
+                 asked.c_str(), SKYHOP_CMAKE_COMMAND);
+    std::fclose(f);
+  }
+  fs::permissions(work / "bin" / "cmake", fs::perms::owner_all);
+  const fs::path fresh = work / "fresh";
+  const std::string path = "PATH=" + (work / "bin").string() + ":" + std::getenv("PATH");
+  const RunResult r = run_program(SKYHOP_SOURCE_DIR "/scripts/make_deb.sh", {fresh.string()}, "/", {path}, 300);
+  EXPECT_EQ(r.exit_code, 3) << "the stand-in build's status ends it\n" << r.out << r.err;
+  EXPECT_TRUE(fs::is_regular_file(fresh / "CMakeCache.txt")) << r.err;
+  EXPECT_NE(read_file(fresh / "CMakeCache.txt").find("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo"), std::string::npos);
+  const std::string build = read_file(asked.string());
+  EXPECT_NE(build.find("--build " + fresh.string()), std::string::npos) << build;
+  EXPECT_NE(build.find("skyhop skyhop_check"), std::string::npos) << build;
+  fs::remove_all(work);
 }
 
 TEST(Metainfo, PassesTheValidatorWithAndWithoutScreenshots) {

@@ -69,7 +69,7 @@ TEST(UsageOption, OnlyTheExactFirstArgumentIsAnswered) {
       {{"skyhop", "-help"}, false},
       {{"skyhop", "--HELP"}, false},
       {{"skyhop", "--versions"}, false},
-      {{"skyhop", "-check", "--help"}, false},  // the check's file, as today
+      {{"skyhop", "-check", "--help"}, false},  // the check's own reading answers it
       {{"skyhop", "replay.skr", "--version"}, false},
   };
   for (const Case &c : cases) {

@@ -2,11 +2,14 @@
 // XML whatever a hostile file puts in its texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -261,6 +264,32 @@ TEST(CheckReport, EscapesAndDropsWhatXmlCannotHold) {
             "<skrcheck_results status=\"error\">&lt;bad&gt;&amp;.skr</skrcheck_results>\n");
 }
 
+// A name back from its printed form, by the rules the README gives a server's script.
+std::string name_from_line(const std::string &shown) {
+  static const std::pair<std::string, char> named[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string name;
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown[i] != '&') {
+      name += shown[i++];
+      continue;
+    }
+    const std::size_t end = shown.find(';', i);
+    if (end == std::string::npos) return "(no ';' after '&')";
+    const std::string ref = shown.substr(i, end + 1 - i);
+    char byte = 0;
+    bool known = false;
+    for (const auto &[text, c] : named)
+      if (ref == text) byte = c, known = true;
+    if (!known && ref.rfind("&#xDC", 0) == 0) byte = char(std::stoi(ref.substr(5), nullptr, 16)), known = true;
+    else if (!known && ref.rfind("&#", 0) == 0) byte = char(std::stoi(ref.substr(2))), known = true;
+    if (!known) return "(unknown reference " + ref + ")";
+    name += byte;
+    i = end + 1;
+  }
+  return name;
+}
+
 bool well_formed(const std::string &xml) {
   char name[] = "/tmp/skyhop-xml-XXXXXX";
   int fd = mkstemp(name);
@@ -294,9 +323,50 @@ TEST(CheckReport, WellFormedForHostileTexts) {
       const std::string report = build_check_report(record, options);
       ASSERT_TRUE(well_formed(report)) << report;
     }
-    const std::string file(reinterpret_cast<const char *>(r->name), 32);
-    ASSERT_TRUE(well_formed(check_error_line(file)));
+    // A name of hostile bytes comes back whole from its line; one of printable text is also
+    // well-formed XML 1.0 (control bytes and broken UTF-8 need references XML 1.0 refuses).
+    std::string file(r->name, strnlen(r->name, 32));
+    std::replace(file.begin(), file.end(), '/', '_');
+    const std::string line = check_error_line(file);
+    const std::string open = "<skrcheck_results status=\"error\">", close = "</skrcheck_results>\n";
+    ASSERT_EQ(line.rfind(open, 0), 0u);
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(name_from_line(line.substr(open.size(), line.size() - open.size() - close.size())), file) << line;
+    std::string printable = file;
+    for (char &c : printable)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    ASSERT_TRUE(well_formed(check_error_line(printable)));
   }
+}
+
+// A file line names the file reversibly: two different names never print alike, and a valid name
+// prints as it always did.
+TEST(CheckReport, FileLinesNameEveryFileApart) {
+  struct case_t {
+    std::string name, shown;
+  };
+  const case_t cases[] = {
+      {"ctl.skr", "ctl.skr"},
+      {"ctl\x01.skr", "ctl&#1;.skr"},
+      {"esc\x1b[31m.skr", "esc&#27;[31m.skr"},
+      {"tab\tnl\ncr\r.skr", "tab&#9;nl&#10;cr&#13;.skr"},
+      {"del\x7f.skr", "del\x7f.skr"},
+      {"caf\xc3\xa9.skr", "caf\xc3\xa9.skr"},                    // valid UTF-8 as it is
+      {"caf\xe9.skr", "caf&#xDCE9;.skr"},                         // Latin-1, not UTF-8
+      {"cut\xc3.skr", "cut&#xDCC3;.skr"},                         // a sequence cut short
+      {"\xc0\xaf\xef\xbf\xbe", "&#xDCC0;&#xDCAF;&#xDCEF;&#xDCBF;&#xDCBE;"},  // overlong; U+FFFE
+      {"amp&#1;.skr", "amp&amp;#1;.skr"},                         // the escapes' own spelling
+      {"up/<a>&'\".skr", "up/&lt;a&gt;&amp;&apos;&quot;.skr"},
+  };
+  std::set<std::string> lines;
+  for (const case_t &c : cases) {
+    const std::string line = check_file_line(c.name);
+    EXPECT_EQ(line, "<skrcheck_file>" + c.shown + "</skrcheck_file>\n") << c.shown;
+    EXPECT_TRUE(lines.insert(line).second) << "printed alike: " << line;
+    EXPECT_EQ(name_from_line(c.shown), c.name);
+  }
+  EXPECT_EQ(check_error_line("dir/ctl\x01\xff.skr"),
+            "<skrcheck_results status=\"error\">ctl&#1;&#xDCFF;.skr</skrcheck_results>\n");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(CommandLine, CheckOptionsInAnyOrderAndCase) {
   const case_t cases[] = {
       {{"-check", first}, {}, {first}},
       {{"-CHECK", "-ALL", first}, {true, true, true, true, false}, {first}},
-      {{first, "-Tiny", "-check", "-unknown"}, {.tiny = true}, {first}},
+      {{first, "-Tiny", "-check"}, {.tiny = true}, {first}},
       // Every file is checked, in the order given.
       {{"-check", "-jumps", second, "-kombos", first}, {.jumps = true, .combos = true}, {second, first}},
       {{"-sd", "-keys", "-check", "-Names", first}, {.samples = true, .keys = true}, {first}, true},
@@ -208,6 +208,70 @@ TEST_F(CommandLine, CheckOptionsInAnyOrderAndCase) {
     EXPECT_EQ(r.tiny, c.expected.tiny);
     EXPECT_EQ(o.out, "");
   }
+}
+
+// An unknown option refuses the command line rather than passing silently (a file named "-x.skr"
+// would otherwise go unchecked); "--" ends the options and a lone "-" is a file, as in POSIX tools.
+TEST(CheckArguments, UnknownOptionsAndTheEndOfOptions) {
+  struct case_t {
+    std::vector<const char *> args;
+    std::vector<std::string> files;
+    std::string problem;
+    bool tiny = false, help = false, version = false;
+  };
+  const case_t cases[] = {
+      {{"-tiny", "good.skr", "-x.skr"}, {"good.skr"}, "unknown option -x.skr", true},
+      {{"-bogus", "-Bogus2", "a.skr"}, {"a.skr"}, "unknown option -bogus"},
+      {{"-tiny", "--", "-x.skr", "-tiny", "--"}, {"-x.skr", "-tiny", "--"}, "", true},
+      {{"-", "-NAMES"}, {"-"}, ""},
+      {{"a.skr", "--help"}, {"a.skr"}, "", false, true},
+      {{"--version"}, {}, "", false, false, true},
+      {{"--HELP"}, {}, "unknown option --HELP"},
+      {{"--", "--help"}, {"--help"}, ""},
+  };
+  for (const case_t &c : cases) {
+    std::vector<const char *> argv = {"skyhop-check"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const check_arguments a = read_check_arguments(int(argv.size()), argv.data());
+    const std::string what = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(a.files, c.files) << what;
+    EXPECT_EQ(a.problem, c.problem) << what;
+    EXPECT_EQ(a.report.tiny, c.tiny) << what;
+    EXPECT_EQ(a.help, c.help) << what;
+    EXPECT_EQ(a.version, c.version) << what;
+  }
+  EXPECT_EQ(check_usage_line("skyhop -check"),
+            "usage: skyhop -check [-tiny] [-all] [-kombos] [-jumps] [-keys] [-sd] [-names] [--] FILE.skr...\n");
+}
+
+// A short write that the flush after it does not notice is still a report that was not written:
+// exit code 1 and the error line on standard error, not a report taken for complete.
+TEST_F(CommandLine, AShortWriteIsAFailureEvenWhenTheFlushSucceeds) {
+  const std::string file = write_replay(dir_, "mine.skr");
+  ASSERT_FALSE(file.empty());
+  struct failing_once {
+    int calls = 0;
+  } state;
+  cookie_io_functions_t io{};
+  io.write = [](void *cookie, const char *, size_t size) -> ssize_t {
+    // The first write (the file line) gets nowhere; every later one goes through.
+    return static_cast<failing_once *>(cookie)->calls++ == 0 ? 0 : ssize_t(size);
+  };
+  std::FILE *out = fopencookie(&state, "w", io);
+  ASSERT_NE(out, nullptr);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  check_arguments args;
+  args.report.tiny = true;
+  args.names = true;
+  args.files = {file};
+  testing::internal::CaptureStderr();
+  const int code = run_check(args, out);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::fflush(out), 0) << "the flush alone does not tell";
+  std::fclose(out);
+  EXPECT_GE(state.calls, 2) << "the report went on after the failed line";
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err, check_error_line(file));
 }
 
 // The built game, as a service would run it.

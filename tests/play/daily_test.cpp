@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +131,9 @@ TEST_F(DailyFolder, HostileFilesArePassedOverAndTheGoodOneIsChosen) {
   std::string huge = slurp(folder + "good.skr");
   huge.resize(DAILY_FILE_LIMIT + 1, '\0');
   spit(folder + "huge.skr", huge);
+  // As large as a replay can be: read (and then refused for its content, not its size).
+  huge.resize(DAILY_FILE_LIMIT);
+  spit(folder + "at_the_cap.skr", huge);
   ASSERT_EQ(::symlink("../outside.skr", (folder + "link.skr").c_str()), 0);
   fs::create_directories(folder + "folder.skr");
   ASSERT_EQ(::mkfifo((folder + "pipe.skr").c_str(), 0600), 0);
@@ -145,6 +149,7 @@ TEST_F(DailyFolder, HostileFilesArePassedOverAndTheGoodOneIsChosen) {
     const char *file;
     const char *reason;
   } expected[] = {
+      {"at_the_cap.skr", "damaged or not a replay"},
       {"custom.skr", "not the classic rules"},
       {"cut.skr", "damaged or not a replay"},
       {"damaged.skr", "damaged or not a replay"},
@@ -435,8 +440,19 @@ TEST_F(DailyFolder, AClimbIsKeptOnlyWhenItBeatsTheProfilesBestOfTheDay) {
   EXPECT_EQ(slurp(folder + d.own_file), kept);
   EXPECT_EQ(d.day_best, first->score);
   EXPECT_EQ(daily_panel_line(d, worse->score), "Rekord dnia: " + std::to_string(first->score) + " - duch wygral");
-  // A tie beats nobody.
+  // A tie beats nobody: neither the ghost nor the day's file, which stays as it was.
   EXPECT_EQ(daily_panel_line(d, first->score), "Rekord dnia: " + std::to_string(first->score) + " - duch wygral");
+  replay_ptr tie = bot_climb(SEED, 800);
+  ASSERT_EQ(tie->score, first->score);
+  std::strncpy(tie->name, "Tie", sizeof tie->name);  // the same score in other bytes
+  ASSERT_TRUE(keep_daily_replay(d, *tie, tie->entry_count));
+  EXPECT_FALSE(d.kept);
+  EXPECT_EQ(slurp(folder + d.own_file), kept);
+  // With the ghost hidden ("Duch: NIE") there was no race: the panel names none.
+  d.ghost_raced = false;
+  EXPECT_EQ(daily_panel_line(d, worse->score), "Rekord dnia: " + std::to_string(first->score));
+  EXPECT_EQ(daily_panel_line(d, first->score + 1), "Rekord dnia: " + std::to_string(first->score));
+  d.ghost_raced = true;
 
   ASSERT_TRUE(keep_daily_replay(d, *better, better->entry_count));
   EXPECT_TRUE(d.kept);

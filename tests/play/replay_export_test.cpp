@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/export_command.h"
+#include "base/safe_file.h"
 #include "play/replay_core/check.h"
 #include "play/replay_core/check_run.h"
 #include "play/replay_export.h"
@@ -18,6 +19,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// An export's temporary beside target is still there.
+bool has_temporary(const char *target) { return !temp_files_of(target).empty(); }
 
 class ReplayExport : public InWorkDir {
  protected:
@@ -62,7 +66,7 @@ TEST_F(ReplayExport, OneFramePerTickOfTheGameThenThePanel) {
   EXPECT_EQ(e.video.frames, ticks + EXPORT_PANEL_FRAMES);
   EXPECT_EQ(e.video.audio_frames, (ticks + EXPORT_PANEL_FRAMES) * EXPORT_AUDIO_PER_FRAME);
   EXPECT_TRUE(fs::is_regular_file("game.webm"));
-  EXPECT_FALSE(fs::exists("game.webm.tmp"));
+  EXPECT_FALSE(has_temporary("game.webm"));
 }
 
 TEST_F(ReplayExport, ACancelOrAFullDiskLeavesTheOlderVideoAndNoTemporary) {
@@ -72,9 +76,9 @@ TEST_F(ReplayExport, ACancelOrAFullDiskLeavesTheOlderVideoAndNoTemporary) {
     std::string error;
     ASSERT_TRUE(export_begin(e, "game.skr", "game.webm", src, error)) << error;
     for (int i = 0; i < 20; i++) ASSERT_EQ(export_step(e), export_status::running);
-    EXPECT_TRUE(fs::exists("game.webm.tmp"));
+    EXPECT_TRUE(has_temporary("game.webm"));
     export_abandon(e);
-    EXPECT_FALSE(fs::exists("game.webm.tmp"));
+    EXPECT_FALSE(has_temporary("game.webm"));
   }
   {
     replay_export e;  // let go midway: the same
@@ -82,17 +86,56 @@ TEST_F(ReplayExport, ACancelOrAFullDiskLeavesTheOlderVideoAndNoTemporary) {
     ASSERT_TRUE(export_begin(e, "game.skr", "game.webm", src, error)) << error;
     export_step(e);
   }
-  EXPECT_FALSE(fs::exists("game.webm.tmp"));
+  EXPECT_FALSE(has_temporary("game.webm"));
   const bool failed_cleanly = with_file_size_limit(60000, [&] {
     replay_export e;
     std::string error;
-    if (!export_begin(e, "game.skr", "game.webm", src, error)) return !fs::exists("game.webm.tmp");
+    if (!export_begin(e, "game.skr", "game.webm", src, error)) return !has_temporary("game.webm");
     export_status status = export_status::running;
     while (status == export_status::running) status = export_step(e);
-    return status == export_status::failed && !e.error.empty() && !fs::exists("game.webm.tmp");
+    return status == export_status::failed && !e.error.empty() && !has_temporary("game.webm");
   });
   EXPECT_TRUE(failed_cleanly);
   EXPECT_EQ(slurp("game.webm"), "older video");
+}
+
+// Two exports to one file at once each write their own temporary: both finish, each reports its
+// own outcome truly, and the file is one whole video.
+TEST_F(ReplayExport, TwoExportsToOneFileBothFinishWhole) {
+  replay_export first, second;
+  std::string error;
+  ASSERT_TRUE(export_begin(first, "game.skr", "game.webm", src, error)) << error;
+  ASSERT_TRUE(export_begin(second, "game.skr", "game.webm", src, error)) << error;
+  EXPECT_NE(first.temp, second.temp);
+  export_status a = export_status::running, b = export_status::running;
+  while (a == export_status::running || b == export_status::running) {
+    if (a == export_status::running) a = export_step(first);
+    if (b == export_status::running) b = export_step(second);
+  }
+  EXPECT_EQ(a, export_status::finished) << first.error;
+  EXPECT_EQ(b, export_status::finished) << second.error;
+  EXPECT_FALSE(has_temporary("game.webm"));
+  // The last rename wins whole. The encoder's threads make no two files alike byte for byte, so
+  // the file is judged by its mark and its size.
+  EXPECT_GT(fs::file_size("game.webm"), 100000u);
+  EXPECT_EQ(slurp("game.webm").substr(0, 4), "\x1a\x45\xdf\xa3") << "a WebM file's mark";
+}
+
+// The replay's own file is no place for its video, under any spelling: refused, and the replay is
+// as it was.
+TEST_F(ReplayExport, TheReplaysOwnFileIsRefused) {
+  const std::string bytes = slurp("game.skr");
+  fs::create_directories("sub");
+  fs::create_symlink("../game.skr", "sub/link.webm");
+  for (const char *target : {"game.skr", "./game.skr", "sub/../game.skr", "sub/link.webm"}) {
+    replay_export e;
+    std::string error;
+    EXPECT_FALSE(export_begin(e, "game.skr", target, src, error)) << target;
+    EXPECT_FALSE(e.refused) << "the replay itself is fine";
+    EXPECT_NE(error.find("would replace the replay itself"), std::string::npos) << error;
+    EXPECT_EQ(slurp("game.skr"), bytes) << target;
+    EXPECT_FALSE(has_temporary(target)) << target;
+  }
 }
 
 TEST_F(ReplayExport, ADamagedReplayIsRefused) {
@@ -103,7 +146,7 @@ TEST_F(ReplayExport, ADamagedReplayIsRefused) {
   std::string error;
   EXPECT_FALSE(export_begin(e, "edited.skr", "x.webm", src, error));
   EXPECT_TRUE(e.refused);
-  EXPECT_FALSE(fs::exists("x.webm.tmp"));
+  EXPECT_FALSE(has_temporary("x.webm"));
 }
 
 int64_t fake_ms = 0;
@@ -128,7 +171,7 @@ TEST_F(ReplayExport, TheScreenWorksInSlicesAndEscapeCancels) {
   escape.keys.held.set(KEY_ESC);
   EXPECT_EQ(export_screen_step(s, escape, fake_clock), screen_next::done);
   EXPECT_TRUE(s.cancelled);
-  EXPECT_FALSE(fs::exists("videos/game.webm.tmp"));
+  EXPECT_FALSE(has_temporary("videos/game.webm"));
   EXPECT_FALSE(fs::exists("videos/game.webm"));
 }
 
@@ -158,6 +201,10 @@ TEST(ExportArguments, AnyOrderAnyCaseLikeTheCheck) {
       {{"skyhop", "-export", "a.skr", "b.webm", "c"}, "a.skr", "b.webm", 1, false},
       {{"skyhop", "-export", "a.skr", "b.webm", "-scale", "0"}, "a.skr", "b.webm", 1, false},
       {{"skyhop", "-export", "a.skr", "b.webm", "-scale", "2x"}, "a.skr", "b.webm", 1, false},
+      {{"skyhop", "-export", "-bogus", "a.skr", "b.webm"}, "a.skr", "b.webm", 1, false},
+      {{"skyhop", "-export", "a.skr", "-b.webm"}, "a.skr", "", 1, false},
+      {{"skyhop", "-export", "--", "-a.skr", "-b.webm"}, "-a.skr", "-b.webm", 1, true},
+      {{"skyhop", "-scale", "2", "-export", "a.skr", "--", "-export"}, "a.skr", "-export", 2, true},
   };
   for (const case_t &c : cases) {
     const export_arguments a = read_export_arguments(int(c.args.size()), c.args.data());
@@ -169,6 +216,8 @@ TEST(ExportArguments, AnyOrderAnyCaseLikeTheCheck) {
   }
   const char *plain[] = {"skyhop", "-check", "a.skr"};
   EXPECT_FALSE(has_export_option(3, plain));
+  const char *named[] = {"skyhop", "-check", "--", "-export"};
+  EXPECT_FALSE(has_export_option(4, named)) << "a file named -export";
 }
 
 TEST(ExportProgress, BarPercentAndTimeLeft) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/safe_file.h"
 #include "play/replay_save.h"
 #include "play/replay_core/replay.h"
 #include "support/replay_files.h"
@@ -28,7 +29,7 @@ TEST_F(ReplayFullDisk, AFailedSaveKeepsThePreviousReplay) {
     EXPECT_TRUE(with_file_size_limit(1000, [&] { return save_replay("replays/", name, *newer, 2, true) == -1; }))
         << "the save reports the full disk";
     EXPECT_EQ(slurp("replays/" + name), before);
-    EXPECT_FALSE(fs::exists("replays/" + name + ".tmp"));
+    EXPECT_TRUE(temp_files_of(("replays/" + name).c_str()).empty());
     replay_ptr still(load_replay("replays/" + name));
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->score, 300);

@@ -8,6 +8,7 @@
 
 #include "base/config.h"
 #include "base/le_bytes.h"
+#include "base/safe_file.h"
 #include "profile/profile.h"
 #include "profile/stats.h"
 #include "support/work_dir.h"
@@ -186,7 +187,7 @@ TEST_F(Profiles, CreateMakesFolderFileStatsAndReplays) {
   EXPECT_TRUE(is_iso_date(p->created)) << p->created;
   EXPECT_STREQ(p->created, p->updated);
   EXPECT_EQ(slurp("profiles/guest/guest_stats.txt"), write_stats_text(*p));
-  EXPECT_FALSE(fs::exists("profiles/guest/guest.skp.tmp"));
+  EXPECT_TRUE(temp_files_of("profiles/guest/guest.skp").empty());
 }
 
 TEST_F(Profiles, CreateRefusesAnExistingProfileUnlessOverwriting) {
@@ -332,7 +333,7 @@ TEST_F(Profiles, SaveFailingMidwayKeepsThePreviousFiles) {
   EXPECT_FALSE(with_file_size_limit(700, [&] { return profile_save(record, keys) == 0; }));
   EXPECT_EQ(slurp("profiles/Ola/Ola.skp"), before);
   EXPECT_EQ(slurp("profiles/Ola/Ola_stats.txt"), stats_before);
-  EXPECT_FALSE(fs::exists("profiles/Ola/Ola.skp.tmp"));
+  EXPECT_TRUE(temp_files_of("profiles/Ola/Ola.skp").empty());
   profile_ptr still = profile_load("Ola", live);
   ASSERT_NE(still, nullptr);
   EXPECT_EQ(still->games_played, 12);
@@ -341,16 +342,18 @@ TEST_F(Profiles, SaveFailingMidwayKeepsThePreviousFiles) {
 TEST_F(Profiles, SaveReportsAFileThatCannotBeOpened) {
   save_ola();
   profile_ptr p = profile_load("Ola", live);
-  fs::create_directory("profiles/Ola/Ola_stats.txt.tmp");
-  EXPECT_EQ(profile_save(*p, live), -1);
-  EXPECT_NE(log_body().find("    *** failed to save the statistics of 'Ola'\n"), std::string::npos) << log_body();
-  fs::create_directory("profiles/Ola/Ola.skp.tmp");
-  EXPECT_EQ(profile_save(*p, live), -1);
-  EXPECT_NE(log_body().find("    *** failed to save profile 'Ola'\n"), std::string::npos) << log_body();
+  const std::string before = slurp("profiles/Ola/Ola.skp"), stats_before = slurp("profiles/Ola/Ola_stats.txt");
+  p->games_played++;
+  // No temporary can be made: the save says so and both files stay as they were.
+  EXPECT_TRUE(with_no_free_descriptor([&] { return profile_save(*p, live) == -1; }));
+  EXPECT_EQ(slurp("profiles/Ola/Ola.skp"), before);
+  EXPECT_EQ(slurp("profiles/Ola/Ola_stats.txt"), stats_before);
 }
 
 TEST_F(Profiles, DeleteRemovesEverythingButSavedReplays) {
   save_ola();
+  spit("profiles/Ola/Ola.skp.tmp.Ab12Cd", "an interrupted save's");
+  spit("profiles/Ola/Ola_stats.txt.tmp.xY9z0q", "an interrupted save's");
   profile_delete("Ola");
   EXPECT_FALSE(fs::exists("profiles/Ola"));
 

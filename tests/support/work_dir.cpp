@@ -59,6 +59,22 @@ bool with_file_size_limit(long max_file_bytes, const std::function<bool()> &body
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool with_no_free_descriptor(const std::function<bool()> &body) {
+  pid_t child = fork();
+  if (child == 0) {
+    // The lowest free descriptor becomes the limit, so the next open fails with EMFILE.
+    const int free_fd = ::dup(0);
+    if (free_fd < 0) _exit(2);
+    ::close(free_fd);
+    rlimit limit{rlim_t(free_fd), rlim_t(free_fd)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 FullDisk::FullDisk(long max_file_bytes) {
   old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG from the write instead of the signal
   rlimit limit{};

@@ -26,6 +26,10 @@ void spit(const std::string &path, const std::string &bytes);
 // midway with EFBIG, as on a full disk. Returns the body's result (or false if it crashed).
 bool with_file_size_limit(long max_file_bytes, const std::function<bool()> &body);
 
+// Runs body in a child process that can open no more files (descriptors at their limit), so
+// making any file, a temporary included, fails with EMFILE. Returns the body's result.
+bool with_no_free_descriptor(const std::function<bool()> &body);
+
 // The same limit on this process while the object lives, for a test that goes on with the state
 // the failed saves left (every file write past the limit fails with EFBIG, the log's included);
 // the previous limit comes back at its end.

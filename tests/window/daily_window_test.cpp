@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/safe_file.h"
 #include "profile/hiscore.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
@@ -210,7 +211,7 @@ TEST(DailyWindow, TheGhostOptionIsKeptInItsOwnFile) {
     ASSERT_EQ(exit_code, 0) << folder.read("log.txt");
   }
   EXPECT_EQ(folder.read("ghost.cfg"), "ghost=0\n");
-  EXPECT_FALSE(folder.exists("ghost.cfg.tmp"));
+  EXPECT_TRUE(temp_files_of(folder.file("ghost.cfg").c_str()).empty());
 
   GameWindow again(folder);
   ASSERT_TRUE(again.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");

@@ -296,15 +296,48 @@ bool write_check_report(const check_record &record, const report_options &option
   return sink.written;
 }
 
-// A caller reads the error line as one line, so the breaks a file name may hold are written as
-// character references; an XML reader still gets the name back as it was.
+// A caller reads the error line as one line and maps it back to the file it named, so the name
+// is written reversibly rather than cleaned: line breaks and other control bytes as character
+// references (&#10;, &#1;), and each byte that is not part of valid UTF-8 (or of an XML
+// character) as &#xDC80; to &#xDCFF;, the byte plus DC00 as decoders that carry undecodable
+// bytes through text spell them. No valid name can print either form (its '&' would be &amp;,
+// and UTF-8 holds no DCxx), so two different names never print alike, while a valid name prints
+// as it always did.
 static std::string one_line_name(const std::string &name) {
+  const auto *p = reinterpret_cast<const unsigned char *>(name.c_str());
+  const std::size_t size = strnlen(name.c_str(), name.size());
   std::string shown;
-  for (const char c : xml_escape(name.c_str(), name.size())) {
-    if (c == '\n') shown += "&#10;";
-    else if (c == '\r') shown += "&#13;";
-    else if (c == '\t') shown += "&#9;";
-    else shown += c;
+  shown.reserve(size);
+  char reference[16];
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    if (c >= 0x80) {
+      if (const std::size_t len = utf8_char_length(p + i, size - i)) {
+        shown.append(name, i, len);
+        i += len;
+      } else {
+        std::snprintf(reference, sizeof reference, "&#x%X;", 0xdc00u + c);
+        shown += reference;
+        i++;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': shown += "&amp;"; break;
+      case '<': shown += "&lt;"; break;
+      case '>': shown += "&gt;"; break;
+      case '"': shown += "&quot;"; break;
+      case '\'': shown += "&apos;"; break;
+      default:
+        if (c >= 0x20) {
+          shown += char(c);
+        } else {
+          std::snprintf(reference, sizeof reference, "&#%d;", int(c));
+          shown += reference;
+        }
+        break;
+    }
+    i++;
   }
   return shown;
 }

@@ -57,9 +57,10 @@ std::string build_check_report(const check_record &record, const report_options 
 // The same report written to `stream` as it is made; false when a write failed.
 bool write_check_report(const check_record &record, const report_options &options, std::FILE *stream);
 
-// The line printed for a replay that does not load; `file_name` is shown without its folder and
-// escaped as the report's texts are, its tabs and line breaks as character references, so the
-// line stays one line.
+// The line printed for a replay that does not load; `file_name` is shown without its folder,
+// escaped so that the line stays one line and names the file reversibly: & < > " ' as the
+// report's texts, control bytes as &#N; (a line break &#10;), a byte of broken UTF-8 as &#xDCnn;
+// (nn the byte in hex). A valid name without control bytes prints as it is.
 std::string check_error_line(const std::string &file_name);
 
 // The line before each file's report when one call checks several files: the name as given

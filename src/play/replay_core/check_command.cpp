@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "play/replay_core/check_run.h"
 #include "play/replay_core/replay.h"
 
@@ -18,9 +20,14 @@ bool write_all(std::FILE *out, const std::string &text) {
 
 check_arguments read_check_arguments(int argc, const char *const *argv) {
   check_arguments a;
+  bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
-    if (arg[0] != '-') a.files.emplace_back(arg);
+    // A lone "-" is an operand, as in every POSIX tool; after "--" everything is.
+    if (options_ended || arg[0] != '-' || arg[1] == '\0') a.files.emplace_back(arg);
+    else if (std::strcmp(arg, "--") == 0) options_ended = true;
+    else if (std::strcmp(arg, "--help") == 0) a.help = true;
+    else if (std::strcmp(arg, "--version") == 0) a.version = true;
     else if (is_option(arg, "-check")) a.check = true;
     else if (is_option(arg, "-jumps")) a.report.jumps = true;
     else if (is_option(arg, "-kombos")) a.report.combos = true;
@@ -29,8 +36,14 @@ check_arguments read_check_arguments(int argc, const char *const *argv) {
     else if (is_option(arg, "-tiny")) a.report.tiny = true;
     else if (is_option(arg, "-all")) a.report.jumps = a.report.combos = a.report.samples = a.report.keys = true;
     else if (is_option(arg, "-names")) a.names = true;
+    // A file whose name starts with "-" must not pass silently as an option nobody knows.
+    else if (a.problem.empty()) a.problem = std::string("unknown option ") + arg;
   }
   return a;
+}
+
+std::string check_usage_line(const char *program) {
+  return std::string("usage: ") + program + " [-tiny] [-all] [-kombos] [-jumps] [-keys] [-sd] [-names] [--] FILE.skr...\n";
 }
 
 int run_check(const check_arguments &args, std::FILE *out, check_path_finder find) {

@@ -13,12 +13,19 @@ struct check_arguments {
   report_options report;
   bool check = false;               // "-check" stood among them
   bool names = false;               // -names: the file line before a single file's report too
+  bool help = false, version = false;  // --help, --version
+  std::string problem;              // the first unknown option's complaint; empty when none
   std::vector<std::string> files;   // in order; empty when none was named
 };
 
 // Reads the arguments after the program's own name. Options are compared without regard to
-// case; an unknown one is ignored.
+// case (--help and --version as written); "--" ends them, and a lone "-" is a file. An unknown
+// option sets `problem`: the caller then refuses the whole command line.
 check_arguments read_check_arguments(int argc, const char *const *argv);
+
+// "usage: PROGRAM [-tiny] ... [--] FILE.skr...", one line; PROGRAM as the caller is invoked
+// ("skyhop-check", "skyhop -check").
+std::string check_usage_line(const char *program);
 
 // Turns a name from the command line into the path to open; the names as given when null.
 using check_path_finder = std::string (*)(const std::string &name);
