@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char *USAGE =
     "Usage: skyhop [FILE]\n"
-    "       skyhop -check [-tiny] [-jumps] [-kombos] [-keys] [-sd] [-all] [--] REPLAY...\n"
+    "       skyhop -check [-tiny] [-jumps] [-kombos] [-keys] [-sd] [-all] [--] REPLAY\n"
     "       skyhop -export [-scale 2] [--] REPLAY OUT.webm\n"
     "       skyhop --help | --version\n"
     "\n"

@@ -66,6 +66,19 @@ TEST(PackageCommand, ConfiguresAFolderThatIsNotConfiguredYet) {
   fs::remove_all(work);
 }
 
+// The game is built with Debian's hardening, as lintian looks for it: every symbol bound at start
+// (then the tables read-only) and the fortified string and memory functions.
+TEST(PackageCommand, TheGameIsBuiltWithDebiansHardening) {
+  ASSERT_EQ(access("/usr/bin/readelf", X_OK), 0) << "readelf is missing (binutils)";
+  const std::string game = std::string(SKYHOP_GAME_DIR) + "/skyhop";
+  const RunResult dynamic = run_program("/usr/bin/readelf", {"--wide", "--dynamic", game}, "/");
+  EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
+  const RunResult headers = run_program("/usr/bin/readelf", {"--wide", "--program-headers", game}, "/");
+  EXPECT_NE(headers.out.find("GNU_RELRO"), std::string::npos);
+  const RunResult symbols = run_program("/usr/bin/readelf", {"--wide", "--dyn-syms", game}, "/");
+  EXPECT_NE(symbols.out.find("_chk@"), std::string::npos) << "no fortified function is called";
+}
+
 TEST(Metainfo, PassesTheValidatorWithAndWithoutScreenshots) {
   ASSERT_EQ(access("/usr/bin/appstreamcli", X_OK), 0) << "appstreamcli is missing (appstream, scripts/setup.sh tests)";
   const fs::path dir = fs::temp_directory_path() / ("skyhop-metainfo-" + std::to_string(getpid()));

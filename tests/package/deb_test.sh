@@ -34,9 +34,11 @@ echo "-- lintian"
 check_deb="$build/skyhop-check_${version}_$(dpkg --print-architecture).deb"
 [ -f "$check_deb" ] || fail "no $check_deb"
 echo "   $(basename "$check_deb"): $(stat -c %s "$check_deb") bytes"
-lintian --info "$deb" "$check_deb" >"$build/deb-lintian.log" 2>&1 || true
+# Info and pedantic tags too: every tag is mended or overridden with its reason
+# (packaging/*.lintian-overrides), so any that shows is new.
+lintian -I --pedantic "$deb" "$check_deb" >"$build/deb-lintian.log" 2>&1 || true
 cat "$build/deb-lintian.log"
-if grep -q '^E: ' "$build/deb-lintian.log"; then fail "lintian reports errors"; fi
+if grep -q '^[EWIP]: ' "$build/deb-lintian.log"; then fail "lintian reports tags"; fi
 
 echo "-- layout and validators"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')

@@ -447,7 +447,7 @@ TEST_F(DailyFolder, AClimbIsKeptOnlyWhenItBeatsTheProfilesBestOfTheDay) {
   std::strncpy(tie->name, "Tie", sizeof tie->name);  // the same score in other bytes
   ASSERT_TRUE(keep_daily_replay(d, *tie, tie->entry_count));
   EXPECT_FALSE(d.kept);
-  EXPECT_EQ(slurp(folder + d.own_file), kept);
+  EXPECT_TRUE(slurp(folder + d.own_file) == kept) << "the day's file was replaced";
   // With the ghost hidden ("Duch: NIE") there was no race: the panel names none.
   d.ghost_raced = false;
   EXPECT_EQ(daily_panel_line(d, worse->score), "Rekord dnia: " + std::to_string(first->score));
