@@ -42,8 +42,8 @@ done
 
 # What a still stretch costs and how still it stays: the bytes of both streams' packets in the
 # standing part and in the rest, and the pixels that change from one decoded picture to the next
-# in the middle of the standing part (its pictures are all the same, so every change is the
-# codec's). Needs IDLE_TICKS of at least 200.
+# in the standing part (the game's pictures there differ only by the player's idle animation, so
+# nearly every change is the codec's). Needs IDLE_TICKS of at least 200.
 if [ "$IDLE_TICKS" -ge 200 ]; then
   still_end=$(echo "$IDLE_TICKS / 50" | bc -l)
   ffprobe -v error -show_entries packet=pts_time,size -of csv=p=0 "$work/v1.webm" |
@@ -53,23 +53,28 @@ if [ "$IDLE_TICKS" -ge 200 ]; then
       END { for (w = 0; w < last; w++) if (window[w] > most) most = window[w]
             printf "still part: %.2f MB per minute; the rest: %.2f MB per minute; the costliest 5 s: %.2f MB per minute\n",
                    still / 1048576 / (end / 60), rest / 1048576 / ((total - end) / 60), most / 1048576 * 12 }'
-  from=$((IDLE_TICKS / 2))
-  ffmpeg -v error -i "$work/v1.webm" -vf "select=between(n\,$from\,$((from + 99)))" -vsync 0 \
-    -f rawvideo -pix_fmt rgb24 "$work/still.rgb"
-  /usr/bin/python3 - "$work/still.rgb" <<'PY'
+  # Every picture of the standing part after its first second, streamed from the decoder.
+  ffmpeg -v error -i "$work/v1.webm" -vf "select=between(n\,50\,$((IDLE_TICKS - 1)))" -vsync 0 \
+    -f rawvideo -pix_fmt rgb24 - |
+  /usr/bin/python3 -c '
 import sys
 size = 640 * 480 * 3
-data = open(sys.argv[1], "rb").read()
-frames = [data[i:i + size] for i in range(0, len(data) - size + 1, size)]
+source = sys.stdin.buffer
+before = source.read(size)
 changed = []
-for a, b in zip(frames, frames[1:]):
+while True:
+    picture = source.read(size)
+    if len(picture) < size:
+        break
     n = 0
-    if a != b:
-        for p in range(0, size, 3):
-            if a[p:p + 3] != b[p:p + 3]:
-                n += 1
+    if picture != before:
+        n = sum(1 for p in range(0, size, 3) if picture[p:p + 3] != before[p:p + 3])
     changed.append(n)
-print("still part: %d pictures, changed pixels from one to the next: most %d, mean %.0f" %
-      (len(frames), max(changed), sum(changed) / len(changed)))
-PY
+    before = picture
+moved = sorted(changed)
+print("still part: %d pictures; changed pixels from one to the next: most %d, mean %.0f, median %d;"
+      " %d pictures differ from the one before" %
+      (len(changed) + 1, moved[-1], sum(changed) / len(changed), moved[len(moved) // 2],
+       sum(1 for n in changed if n)))
+'
 fi

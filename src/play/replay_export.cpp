@@ -65,9 +65,9 @@ std::vector<std::pair<std::string, std::string>> metadata_of(const replay &r) {
   std::string description = name + ": score " + std::to_string(r.score) + ", floor " + std::to_string(r.floor) +
                             ", combo " + std::to_string(r.combo);
   if (!comment.empty()) description += " (" + comment + ")";
-  std::vector<std::pair<std::string, std::string>> tags = {{"title", "Skyhop: " + name + ", " + std::to_string(r.score)},
-                                                            {"artist", name}};
-  // Players' tools sort and show the date only in ISO 8601; a replay without a day has no tag.
+  std::vector<std::pair<std::string, std::string>> tags = {
+      {"title", "Skyhop: " + name + ", " + std::to_string(r.score)}, {"artist", name}};
+  // Players' tools read a date tag as ISO 8601; a replay that names no day gets none.
   const std::string date = replay_date_iso(r);
   if (!date.empty()) tags.push_back({"date", date});
   tags.push_back({"comment", description});
