@@ -93,15 +93,7 @@ void offline_mix(offline_mixer &m, int16_t *out, int frames) {
     const int32_t right_gain = v.volume * v.pan;
     const bool silent = v.volume == 0;
     for (int i = 0; i < frames; i++) {
-      unsigned long frame = (unsigned long)(v.position >> 32);
-      if (frame >= end) {
-        if (!v.loop) {
-          v = offline_voice{};
-          break;
-        }
-        v.position = (uint64_t(loop_start) << 32) + (v.position - (uint64_t(end) << 32)) % (uint64_t(end - loop_start) << 32);
-        frame = (unsigned long)(v.position >> 32);
-      }
+      const unsigned long frame = (unsigned long)(v.position >> 32);
       if (!silent) {
         // Linear interpolation between this frame and the next one of the voice.
         const unsigned long next = frame + 1 < end ? frame + 1 : (v.loop ? loop_start : frame);
@@ -116,6 +108,15 @@ void offline_mix(offline_mixer &m, int16_t *out, int frames) {
         }
       }
       v.position += v.step;
+      // At once, as the library's mixer does, so a voice's position never reads as its end: past
+      // the end a one-shot voice is over and a looped one goes back to its loop start.
+      if ((v.position >> 32) >= end) {
+        if (!v.loop) {
+          v = offline_voice{};
+          break;
+        }
+        v.position = (uint64_t(loop_start) << 32) + (v.position - (uint64_t(end) << 32)) % (uint64_t(end - loop_start) << 32);
+      }
     }
   }
   for (std::size_t i = 0; i < sum.size(); i++)

@@ -39,7 +39,8 @@ sound_output offline_sound_output(offline_mixer &m);
 
 // Renders the next `frames` frames of every playing voice into out (interleaved left, right),
 // and moves the voices on: a one-shot voice that has played to its end is freed, a looped one
-// starts again from its beginning.
+// goes back from the sample's loop end to its loop start (the whole sample unless the sample sets
+// loop points), as the library's mixer loops a voice.
 void offline_mix(offline_mixer &m, int16_t *out, int frames);
 
 // The number of voices still playing.

@@ -209,11 +209,17 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
   c->time_base = AVRational{1, s.fps};
   c->framerate = AVRational{s.fps, 1};
   c->bit_rate = s.video_bit_rate;
-  // A constant rate, as streaming encoders run: with an average rate the bits a still stretch (a
-  // player standing) leaves unused were spent all at once when the climb started, at several
-  // times the rate for many seconds. A still stretch still costs little: nothing is padded.
+  // The rate is a cap, constant as streaming encoders run it: with an average rate the bits a
+  // still stretch (a player standing) left unused were spent all at once when the climb started,
+  // at several times the rate for many seconds; the buffer of two seconds bounds what a climb
+  // after a still stretch may spend above it. Under the cap the quantizer goes no finer than the
+  // quality floor. At the rate alone a still stretch cost as much as a climb: the encoder spent the
+  // bits it did not need coding the same picture finer and finer, never twice alike (8 MB a minute,
+  // and thousands of pixels changing from one decoded picture to the next). At the floor an
+  // unchanged picture is coded once; its copies cost a few bytes each and decode unchanged.
   c->rc_min_rate = c->rc_max_rate = s.video_bit_rate;
   c->rc_buffer_size = int(s.video_bit_rate * 2);
+  c->qmin = s.quality_floor;
   c->gop_size = s.keyframe_interval;
   c->thread_count = s.threads;
   // The conversion below is BT.601 in the limited range; say so, so every player agrees.
@@ -222,11 +228,13 @@ bool open_video_stream(video_encoder_parts &p, std::string &error) {
   c->color_trc = AVCOL_TRC_SMPTE170M;
   c->color_range = AVCOL_RANGE_MPEG;
   if (p.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // Real-time mode: one pass, no look-ahead, a fast speed setting (8, the fastest, lost about
-  // 1.5 dB on busy frames of a bot game for a third less time); rows in parallel.
+  // Real-time mode: one pass, no look-ahead, a fast speed setting; rows in parallel. Speed 6
+  // keeps the busiest pictures of a climb above 35 dB under the cap, where 7 fell to 34.4; with
+  // the floor, an export of a still stretch and a climb took the same processor time at 6 as at 7.
+  // 8, the fastest, lost another 1.5 dB on busy frames.
   AVDictionary *options = nullptr;
   lib().av_dict_set(&options, "deadline", "realtime", 0);
-  lib().av_dict_set(&options, "cpu-used", "7", 0);
+  lib().av_dict_set(&options, "cpu-used", "6", 0);
   lib().av_dict_set(&options, "lag-in-frames", "0", 0);
   lib().av_dict_set(&options, "row-mt", "1", 0);
   lib().av_dict_set(&options, "tile-columns", "1", 0);

@@ -22,7 +22,10 @@ struct video_settings {
   int scale = 1;                  // each picture pixel becomes scale x scale pixels, unblurred
   int fps = 50;
   int audio_rate = 48000;         // stereo, interleaved 16-bit
-  int64_t video_bit_rate = 1150000;  // with the audio a little over 9 MB a minute
+  int64_t video_bit_rate = 1300000;  // the cap: with the audio at most 9.8 MB a minute
+  // The finest quantizer (VP9's scale, 0 best to 63) a picture is coded at: the quality a climb
+  // keeps under the cap, and the one at which a still picture is done and costs nothing more.
+  int quality_floor = 20;
   int64_t audio_bit_rate = 64000;
   int threads = 2;
   // A keyframe costs the bits of many frames; one every 20 s still lets a player seek quickly.

@@ -67,17 +67,37 @@ std::string text_of(const char *field, std::size_t size) { return std::string(fi
 
 std::vector<std::pair<std::string, std::string>> metadata_of(const replay &r) {
   const std::string name = text_of(r.name, sizeof r.name);
-  const std::string date = text_of(r.date, sizeof r.date);
   const std::string comment = text_of(r.comment, sizeof r.comment);
   std::string description = name + ": score " + std::to_string(r.score) + ", floor " + std::to_string(r.floor) +
                             ", combo " + std::to_string(r.combo);
   if (!comment.empty()) description += " (" + comment + ")";
-  return {{"title", "Skyhop: " + name + ", " + std::to_string(r.score)},
-          {"artist", name},
-          {"date", date},
-          {"comment", description},
-          {"score", std::to_string(r.score)},
-          {"floor", std::to_string(r.floor)}};
+  std::vector<std::pair<std::string, std::string>> tags = {
+      {"title", "Skyhop: " + name + ", " + std::to_string(r.score)}, {"artist", name}};
+  // Players' tools read a date tag as ISO 8601; a replay that names no day gets none.
+  const std::string date = replay_date_iso(r);
+  if (!date.empty()) tags.push_back({"date", date});
+  tags.push_back({"comment", description});
+  tags.push_back({"score", std::to_string(r.score)});
+  tags.push_back({"floor", std::to_string(r.floor)});
+  return tags;
+}
+
+// Why the finished video could never be put at target, told before any picture is made: a
+// folder or a device in its place, or a folder to hold it that is missing or not ours to write.
+// Empty when nothing stands in the way.
+std::string target_problem(const std::string &target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return target + " is a folder";
+    if (!S_ISREG(st.st_mode)) return target + " is not a regular file";
+  } else if (errno != ENOENT) {
+    return "cannot write " + target + ": " + std::strerror(errno);
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot write in the folder " + folder + ": " + std::strerror(errno);
+  return {};
 }
 
 bool fail(replay_export &e, const std::string &why) {
@@ -143,6 +163,8 @@ bool export_begin(replay_export &e, const std::string &replay_path, const std::s
     error = "the video would replace the replay itself; name another file for the video";
     return false;
   }
+  error = target_problem(target);
+  if (!error.empty()) return false;
   e.game_ticks = ticks_of_game(*e.rec);
   if (e.game_ticks <= 0) {
     error = "the replay cannot be played";
@@ -243,7 +265,7 @@ void export_abandon(replay_export &e) {
 }
 
 double export_seconds_left(const replay_export &e, double seconds_spent) {
-  if (e.frames_done <= 0 || seconds_spent <= 0) return -1;
+  if (e.frames_done <= 0 || seconds_spent < EXPORT_ESTIMATE_AFTER_SECONDS) return -1;
   return seconds_spent * double(e.total_frames - e.frames_done) / double(e.frames_done);
 }
 

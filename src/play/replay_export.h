@@ -91,7 +91,12 @@ export_status export_step(replay_export &e);
 // Stops here and removes the temporary; nothing is left of the video.
 void export_abandon(replay_export &e);
 
-// Seconds of work still to do at the pace so far, or -1 before there is a pace.
+// The first pictures cost far more than the rest (the encoders start, the first keyframe): a
+// pace taken from them promised minutes for a job of seconds. No estimate before this much work.
+inline constexpr double EXPORT_ESTIMATE_AFTER_SECONDS = 3.0;
+
+// Seconds of work still to do at the pace so far, or -1 before there is a pace worth telling:
+// nothing done yet, or less than EXPORT_ESTIMATE_AFTER_SECONDS spent.
 double export_seconds_left(const replay_export &e, double seconds_spent);
 
 // "videos/<replay file's name>.webm": the browser's file for a replay.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -37,27 +38,6 @@ constexpr int EXPORT_TIMEOUT_SECONDS = 300;
 constexpr double ONE_FRAME = 0.021;
 constexpr double MIN_PSNR = 35.0;
 
-// The program on PATH, or empty.
-std::string find_program(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return {};
-}
-
-#define NEED_PROGRAM(var, name, package)                                                            \
-  const std::string var = find_program(name);                                                       \
-  if (var.empty()) GTEST_SKIP() << name << " is not installed (Debian package " << package          \
-                                << "; scripts/setup.sh tests installs it)"
-
 // A short bot game under the classic rules: the bot climbs for a few seconds, then the player
 // stands until the shaft takes it.
 replay_ptr bot_game(int32_t seed, int64_t bot_ticks) {
@@ -77,6 +57,9 @@ replay_ptr bot_game(int32_t seed, int64_t bot_ticks) {
 bool write_bot_game(int32_t seed, int64_t bot_ticks, const std::string &path) {
   replay_ptr r = bot_game(seed, bot_ticks);
   if (!r) return false;
+  std::tm day{};
+  day.tm_mday = 4, day.tm_mon = 11, day.tm_year = 126;  // " 4 Dec 2026"
+  replay_write_date(*r, day);
   r->checksum = replay_checksum(*r);
   const std::vector<uint8_t> bytes = replay_to_bytes(*r);
   FILE *f = std::fopen(path.c_str(), "wb");
@@ -189,7 +172,7 @@ TEST_F(ExportProgram, FfprobeReadsSizeRateDurationStreamsAndTags) {
   replay_ptr r(load_replay(caller + "bot.skr"));
   ASSERT_TRUE(r);
   EXPECT_EQ(text_after(json, "SCORE"), std::to_string(r->score));
-  EXPECT_EQ(text_after(json, "DATE"), std::string(r->date, strnlen(r->date, sizeof r->date)));
+  EXPECT_EQ(text_after(json, "DATE"), "2026-12-04") << "ISO 8601, as players' tools read dates";
 }
 
 TEST_F(ExportProgram, DecodedFramesMatchTheGamesOwnPictures) {
@@ -276,18 +259,20 @@ TEST_F(ExportProgram, AnOutputThatCannotBeWrittenLeavesNothing) {
   fs::permissions(caller + "locked", fs::perms::owner_read | fs::perms::owner_exec);
   const bool root_ignores_modes = access((caller + "locked").c_str(), W_OK) == 0;
   struct case_t {
-    std::string target;
+    std::string target, reason;
   };
-  std::vector<case_t> cases = {{caller + "no/such/folder/v.webm"}, {caller + "a_folder.webm"}};
+  std::vector<case_t> cases = {{caller + "no/such/folder/v.webm", "No such file or directory"},
+                               {caller + "a_folder.webm", "a_folder.webm is a folder"}};
   fs::create_directories(caller + "a_folder.webm");
-  if (!root_ignores_modes) cases.push_back({caller + "locked/v.webm"});
+  if (!root_ignores_modes) cases.push_back({caller + "locked/v.webm", "Permission denied"});
   for (const case_t &c : cases) {
     const RunResult r = run_program(game->file("skyhop"), {"-export", caller + "short.skr", c.target}, "/", {},
                                     EXPORT_TIMEOUT_SECONDS);
     EXPECT_EQ(r.exit_code, 1) << c.target;
     EXPECT_TRUE(temp_files_of(c.target.c_str()).empty()) << c.target;
     EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << "the message names the target: " << r.err;
-    EXPECT_NE(r.err, "") << "the failure is told: " << c.target;
+    EXPECT_NE(r.err.find("cannot export " + caller + "short.skr: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << "the failure says why: " << r.err;
   }
   EXPECT_TRUE(fs::is_directory(caller + "a_folder.webm"));
   fs::permissions(caller + "locked", fs::perms::owner_all);

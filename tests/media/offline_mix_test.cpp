@@ -94,6 +94,39 @@ TEST(OfflineMix, LoopedVoicesWrapAndReportTheirPosition) {
   EXPECT_EQ(offline_voices_playing(m), 1);
 }
 
+// A looped voice plays the sample from its start once, then repeats only the part between its
+// loop points, as the library's mixer does: the part before the loop start is never heard again,
+// the part after the loop end never at all.
+TEST(OfflineMix, ALoopRepeatsFromItsLoopStart) {
+  constexpr int FRAMES = 300;
+  constexpr int HEARD = 1000;
+  constant_sample ramp(0, FRAMES);
+  // Every frame its own value, so each output frame tells which sample frame it came from.
+  auto value_of = [](int frame) { return frame * 50 - 7000; };
+  for (int i = 0; i < FRAMES; i++) static_cast<uint16_t *>(ramp.s->data)[i] = uint16_t(value_of(i) + 0x8000);
+  struct case_t {
+    unsigned long loop_start, loop_end;
+  };
+  const case_t cases[] = {{0, FRAMES}, {100, FRAMES}, {100, 250}, {299, FRAMES}};
+  for (const case_t &c : cases) {
+    ramp.s->loop_start = c.loop_start;
+    ramp.s->loop_end = c.loop_end;
+    offline_mixer m;
+    const sound_output out = offline_sound_output(m);
+    const int voice = out.start(out.user, ramp.s, 255, 0, 1000, true);
+    const std::vector<int16_t> pcm = mix(m, HEARD);
+    const int start = int(c.loop_start), end = int(c.loop_end);
+    auto frame_at = [&](int i) { return i < end ? i : start + (i - end) % (end - start); };
+    int wrong = 0, first_wrong = -1;
+    for (int i = 0; i < HEARD; i++) {
+      if (pcm[std::size_t(i) * 2] == value_of(frame_at(i))) continue;
+      if (wrong++ == 0) first_wrong = i;
+    }
+    EXPECT_EQ(wrong, 0) << "loop " << start << ".." << end << ", first at output frame " << first_wrong;
+    EXPECT_EQ(out.position(out.user, voice), frame_at(HEARD)) << "loop " << start << ".." << end;
+  }
+}
+
 TEST(OfflineMix, StoppingByVoiceOrBySampleSilencesOnlyThose) {
   constant_sample a(4000, 500), b(6000, 500);
   offline_mixer m;

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/export_command.h"
 #include "base/safe_file.h"
@@ -149,6 +153,39 @@ TEST_F(ReplayExport, ADamagedReplayIsRefused) {
   EXPECT_FALSE(has_temporary("x.webm"));
 }
 
+// A target the finished video could never replace is refused before a picture is made, with the
+// reason; a file in its place may be replaced.
+TEST_F(ReplayExport, AnUnusableTargetIsRefusedBeforeAnyPicture) {
+  fs::create_directories("a_folder.webm");
+  ASSERT_EQ(mkfifo("a_pipe.webm", 0600), 0);
+  fs::create_directories("locked");
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool root_ignores_modes = access("locked", W_OK) == 0;
+  struct case_t {
+    std::string target, reason;
+  };
+  std::vector<case_t> cases = {{"a_folder.webm", "a_folder.webm is a folder"},
+                               {"a_pipe.webm", "a_pipe.webm is not a regular file"},
+                               {"no/such/v.webm", "no/such: No such file or directory"},
+                               {"game.skr/v.webm", "Not a directory"}};
+  if (!root_ignores_modes) cases.push_back({"locked/v.webm", "locked: Permission denied"});
+  for (const case_t &c : cases) {
+    replay_export e;
+    std::string error;
+    EXPECT_FALSE(export_begin(e, "game.skr", c.target, src, error)) << c.target;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.target << ": " << error;
+    EXPECT_FALSE(e.refused) << c.target;
+    EXPECT_EQ(e.video.frames, 0) << c.target;
+    EXPECT_FALSE(e.open) << c.target;
+  }
+  EXPECT_TRUE(fs::is_directory("a_folder.webm"));
+  fs::permissions("locked", fs::perms::owner_all);
+  spit("old.webm", "older video");
+  replay_export e;
+  std::string error;
+  EXPECT_TRUE(export_begin(e, "game.skr", "old.webm", src, error)) << error;
+}
+
 int64_t fake_ms = 0;
 int64_t fake_clock() { return fake_ms += 5; }  // every look at the clock is 5 ms later
 
@@ -225,6 +262,26 @@ TEST(ExportProgress, BarPercentAndTimeLeft) {
   EXPECT_EQ(export_progress_text(42, 100, 72.4, 10), "[####------]  42%  1:12 left");
   EXPECT_EQ(export_progress_text(100, 100, 0, 10), "[##########] 100%  0:00 left");
   EXPECT_EQ(export_progress_text(5, 0, -1, 4), "[----]   0%");
+}
+
+// The first pictures cost many times what the rest do: no time is told before a few seconds of
+// work, then the pace so far.
+TEST(ExportProgress, TheTimeLeftWaitsForAFewSecondsOfWork) {
+  replay_export e;
+  e.total_frames = 2400;
+  struct case_t {
+    int64_t done;
+    double spent, left;
+  };
+  const case_t cases[] = {
+      {0, 5.0, -1}, {10, 0.2, -1}, {150, EXPORT_ESTIMATE_AFTER_SECONDS - 0.1, -1},
+      {150, EXPORT_ESTIMATE_AFTER_SECONDS, EXPORT_ESTIMATE_AFTER_SECONDS * 2250 / 150}, {1200, 20.0, 20.0},
+      {2400, 40.0, 0.0},
+  };
+  for (const case_t &c : cases) {
+    e.frames_done = c.done;
+    EXPECT_DOUBLE_EQ(export_seconds_left(e, c.spent), c.left) << c.done << " done in " << c.spent << " s";
+  }
 }
 
 TEST(ExportProgress, TheBrowsersFileIsNamedForTheReplay) {

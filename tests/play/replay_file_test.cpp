@@ -156,6 +156,36 @@ TEST(ReplayFile, DateMonthOutsideTheYearReadsAsJanuary) {
   }
 }
 
+// The date as a video's tag gives it: ISO 8601 from the field the game writes, nothing from a
+// field that names no day of the calendar.
+TEST(ReplayFile, DateAsIso8601) {
+  struct case_t {
+    const char *field;
+    const char *iso;
+  };
+  const case_t cases[] = {
+      {"14 Dec 2026", "2026-12-14"}, {" 7 Mar 2009", "2009-03-07"}, {"29 Feb 2024", "2024-02-29"},
+      {"31 Jan 0999", "0999-01-31"}, {"29 Feb 2026", ""},           {"29 Feb 1900", ""},
+      {"31 Apr 2026", ""},           {" 0 Jan 2026", ""},           {"32 Jan 2026", ""},
+      {"14 Dez 2026", ""},           {"14 dec 2026", ""},           {"14 Dec 2026 ", ""},
+      {"14 Dec 226", ""},            {"1x Dec 2026", ""},           {"no date", ""},
+      {"", ""},
+  };
+  for (const case_t &c : cases) {
+    replay_ptr r(replay_create(1));
+    std::memset(r->date, 0, sizeof r->date);
+    std::strncpy(r->date, c.field, sizeof r->date - 1);
+    EXPECT_EQ(replay_date_iso(*r), c.iso) << '"' << c.field << '"';
+  }
+  replay_ptr r(replay_create(1));
+  std::tm day{};
+  day.tm_mday = 4, day.tm_mon = 6, day.tm_year = 127;
+  replay_write_date(*r, day);
+  EXPECT_EQ(replay_date_iso(*r), "2027-07-04") << "the field as the game writes it, filler and all";
+  std::memset(r->date, '7', sizeof r->date);
+  EXPECT_EQ(replay_date_iso(*r), "") << "a field with no end";
+}
+
 // The integrity value of two fixed records, computed once. Every stored replay depends on the
 // formula staying exactly as it is: a changed weight or starting value refuses them all.
 TEST(ReplayFile, ChecksumOfFixedRecordsNeverChanges) {

@@ -49,6 +49,21 @@ GameFolder::~GameFolder() {
   fs::remove_all(path, ec);
 }
 
+std::string find_program(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {};
+}
+
 std::string GameFolder::read(const std::string &relative) const { return read_file(file(relative)); }
 
 bool GameFolder::exists(const std::string &relative) const { return fs::exists(file(relative)); }

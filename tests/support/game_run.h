@@ -43,3 +43,13 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
                       int timeout_seconds = 60, int stdin_fd = -1);
 
 std::string read_file(const std::string &path);
+
+// The program on PATH, or empty.
+std::string find_program(const std::string &name);
+
+// Skips the case, naming the Debian package to install, when a program it reads its results
+// with is missing.
+#define NEED_PROGRAM(var, name, package)                                                            \
+  const std::string var = find_program(name);                                                       \
+  if (var.empty()) GTEST_SKIP() << name << " is not installed (Debian package " << package          \
+                                << "; scripts/setup.sh tests installs it)"

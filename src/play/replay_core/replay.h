@@ -128,6 +128,9 @@ replay *replay_from_bytes_unverified(const uint8_t *data, std::size_t size);
 
 // Writes the date field: the filler text, then "%2d %3s %4d" over its start.
 void replay_write_date(replay &r, const std::tm &local);
+// The date field as ISO 8601 ("2026-12-14"), as players' tools read a date; empty when the field
+// holds no day of the calendar in the form above ("no date", a stranger's text).
+std::string replay_date_iso(const replay &r);
 
 // Returns 0, or -1 when the file cannot be written. The file is replaced safely: written beside
 // the target, then renamed over it.

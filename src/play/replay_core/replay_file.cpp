@@ -235,6 +235,27 @@ void replay_write_date(replay &r, const std::tm &local) {
   std::memcpy(r.date, text, std::strlen(text) + 1);  // the filler's own terminator stays in byte 30
 }
 
+std::string replay_date_iso(const replay &r) {
+  const std::string text(r.date, strnlen(r.date, REPLAY_DATE_SIZE));
+  // "%2d %3s %4d": eleven characters, the day's tens a space below ten.
+  auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (text.size() != 11 || text[2] != ' ' || text[6] != ' ' || !digit(1) || !(digit(0) || text[0] == ' ') ||
+      !digit(7) || !digit(8) || !digit(9) || !digit(10))
+    return {};
+  const int day = (text[0] == ' ' ? 0 : text[0] - '0') * 10 + (text[1] - '0');
+  const int year = std::stoi(text.substr(7, 4));
+  int month = -1;
+  for (int m = 0; m < 12; m++)
+    if (text.compare(3, 3, MONTHS[m]) == 0) month = m;
+  if (month < 0) return {};
+  static constexpr int DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day < 1 || day > DAYS[month] || (month == 1 && day == 29 && !leap)) return {};
+  char iso[32];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month + 1, day);
+  return iso;
+}
+
 int save_replay(const std::string &folder, const std::string &file_name, replay &r, int32_t entry_count,
                 bool with_date) {
   const std::string path = folder + file_name;
