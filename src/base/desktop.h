@@ -12,7 +12,7 @@ inline constexpr const char *WINDOW_CLASS = "skyhop";
 void prepare_game_window();
 
 // Once the library runs on X: the icon again as _NET_WM_ICON, the form today's taskbars read
-// (the library sets only the old WM_HINTS picture).
+// (the library sets only the old WM_HINTS picture), and the window's process as _NET_WM_PID.
 void set_window_icon();
 
 // The work area of the current desktop (the screen less panels and docks) as the window manager

@@ -3,11 +3,13 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/close_request.h"
 #include "base/desktop.h"
 #include "base/log.h"
 #include "base/platform.h"
@@ -26,6 +28,8 @@ constexpr int HEIGHT = 480;
 // filled from. Made after a mode is set, so their pixels have the screen's layout.
 BITMAP *shown = nullptr;
 BITMAP *enlarged = nullptr;
+
+std::atomic<bool> copying{false};
 
 void make_shown_picture() {
   if (shown) return;
@@ -191,17 +195,21 @@ void enlarge_picture(BITMAP *picture, BITMAP *target, int scale) {
 BITMAP *shown_picture() { return screen ? shown : nullptr; }
 
 void show_picture(BITMAP *picture) {
-  if (!screen || !picture) return;
+  if (!screen || !picture || display_lost()) return;
   if (shown && picture != shown) blit(picture, shown, 0, 0, 0, 0, WIDTH, HEIGHT);
   BITMAP *from = shown ? shown : picture;
   if (window_scale > 1 && enlarged) {
     enlarge_picture(from, enlarged, window_scale);
     from = enlarged;
   }
+  copying.store(true);
   acquire_screen();
   blit(from, screen, 0, 0, 0, 0, from->w, from->h);
   release_screen();
+  copying.store(false);
 }
+
+bool picture_copy_under_way() { return copying.load(); }
 
 void release_display_pictures() {
   if (shown) destroy_bitmap(shown);

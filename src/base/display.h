@@ -67,5 +67,9 @@ BITMAP *shown_picture();
 // keeps it as the shown picture. Does nothing without a display.
 void show_picture(BITMAP *picture);
 
+// True while show_picture is inside the library's copy to the display. Once the display is lost, a
+// copy that stays under way is stuck on a lock of the library's X driver and will not return.
+bool picture_copy_under_way();
+
 // Frees the shown picture and its enlarged copy; called by the shutdown before the library goes.
 void release_display_pictures();
