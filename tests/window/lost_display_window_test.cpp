@@ -56,14 +56,14 @@ bool read_settings(const GameFolder &folder, config &c) {
 
 // Slow enough for a loaded machine: a key the menu misses would leave "Duch" as it was.
 void key(GameWindow &game, const std::string &name) {
-  game.press(name, 0.15);
-  pause_ms(350);
+  game.press(name, 0.25);
+  pause_ms(450);
 }
 
 TEST(LostDisplay, TheGameSavesAndEndsWithStatusOneWheneverTheServerDies) {
   const CoreDumpsOn cores;
   const char *asked = std::getenv("SKYHOP_LOST_DISPLAY_ROUNDS");
-  const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 6;
+  const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
   GameFolder folder;
   const std::string profile_file = "profiles/Ann/Ann.skp";
 

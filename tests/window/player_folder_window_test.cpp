@@ -73,9 +73,14 @@ TEST(PlayerFolderWindow, ASecondCopyOnTheSameFolderSaysSoAndTheFirstPlaysOn) {
   // With a display the same words come in a box that carries the game's name.
   {
     GameWindow boxed(folder.file("skyhop"), folder.file("second_stderr.txt"), {}, {});
-    ASSERT_TRUE(boxed.wait_for_window("Skyhop")) << "no box titled Skyhop";
-    EXPECT_EQ(command_output({"/usr/bin/xprop", "-id", boxed.window_id, "WM_CLASS"}),
-              "WM_CLASS(STRING) = \"skyhop\", \"Xmessage\"\n");
+    std::string box;
+    ASSERT_TRUE(wait_until([&] {
+      box = command_output({"/usr/bin/xdotool", "search", "--class", "^Xmessage$"});
+      return !box.empty();
+    }, 20)) << "no message box";
+    box = box.substr(0, box.find('\n'));
+    EXPECT_EQ(command_output({"/usr/bin/xprop", "-id", box, "WM_NAME"}), "WM_NAME(STRING) = \"Skyhop\"\n");
+    command_output({"/usr/bin/xdotool", "windowfocus", "--sync", box});
     EXPECT_TRUE(wait_until([&] { return boxed.wait_exit(1) == 1; }, 10, [&] { boxed.press("Return"); }));
   }
   fs::remove(folder.file("second_stderr.txt"));
