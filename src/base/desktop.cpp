@@ -77,6 +77,10 @@ bool desktop_work_area(int &width, int &height) {
   const std::vector<long> area = cardinals(_xwin.display, root, "_NET_WORKAREA");
   const std::vector<long> current = cardinals(_xwin.display, root, "_NET_CURRENT_DESKTOP");
   XUNLOCK();
+  return pick_work_area(area, current, width, height);
+}
+
+bool pick_work_area(const std::vector<long> &area, const std::vector<long> &current, int &width, int &height) {
   // x, y, width, height for each desktop; the current one's, or the first when none is named.
   if (area.size() < 4) return false;
   std::size_t desktop = current.empty() || current[0] < 0 ? 0 : std::size_t(current[0]);

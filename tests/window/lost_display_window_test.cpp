@@ -54,9 +54,10 @@ bool read_settings(const GameFolder &folder, config &c) {
   return ok;
 }
 
-// Slow enough for a loaded machine: a key the menu misses would leave "Duch" as it was.
+// Slow enough for a loaded machine: a key the menu misses would leave "Duch" as it was (held
+// longer, a key would repeat).
 void key(GameWindow &game, const std::string &name) {
-  game.press(name, 0.25);
+  game.press(name, 0.12);
   pause_ms(450);
 }
 

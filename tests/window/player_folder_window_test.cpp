@@ -84,6 +84,7 @@ TEST(PlayerFolderWindow, ASecondCopyOnTheSameFolderSaysSoAndTheFirstPlaysOn) {
     EXPECT_TRUE(wait_until([&] { return boxed.wait_exit(1) == 1; }, 10, [&] { boxed.press("Return"); }));
   }
   fs::remove(folder.file("second_stderr.txt"));
+  command_output({"/usr/bin/xdotool", "windowfocus", "--sync", first.window_id});
 
   // The first one goes on and saves as ever: Escape takes the guest in the first start's
   // question, then "Wyjdz".

@@ -212,6 +212,7 @@ TEST_F(WorkArea, TheWindowWithItsTitleBarFitsTheAnnouncedWorkAreaOfTheCurrentDes
       {"0,0,1400,1000,0,0,1400,1060", "0", 1},          // ...whichever it is
       {"0,0,1400,1060", "7", 2},                        // a desktop without an area: the first one
       {"0,40,1400,1020", "", 2},                        // a panel of 40 px at the top still leaves room
+      {"40,28,1360,1032", "", 2},                       // and one at the left besides: x and y are not the size
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("_NET_WORKAREA=") + c.work_area + " _NET_CURRENT_DESKTOP=" + c.current);
