@@ -1,16 +1,20 @@
 #!/bin/bash
-# What the game costs while it waits: CPU share of one core and wakeups per second of the game's
-# main thread, over a window of seconds in each of six places, in a 1x window under its own Xvfb.
+# What the game costs while it waits: CPU share of one core and wakeups per second of the whole
+# game process, over a window of seconds in each of six places, in a window under its own Xvfb,
+# once at each window scale (1x, then 2x, the default on a large desktop).
 #
 #   tools/pacing_measure.sh GAME_DIR [DISPLAY] [SECONDS]
 #     GAME_DIR  a built game folder (build/game); it is copied, never written
 #     DISPLAY   an X display number that is free, default :110 (the script starts and stops it)
 #     SECONDS   length of each measurement, default 10
+#   SCALES="1 2" (the default) names the window scales to measure.
 #
-# CPU is utime+stime of /proc/PID/task/PID/stat; wakeups are voluntary+nonvoluntary context
-# switches of /proc/PID/task/PID/status. The game is driven with xdotool and synchronised on its
-# log. At the end the last game's timing samples are shown through the replay check (qpc and tme
-# near 50.00 mean the game ran at real speed).
+# CPU is utime+stime of every thread (/proc/PID/task/*/stat): a battery pays for the whole
+# process. Beside it the main thread's share and the busiest other thread's (the library's
+# background thread, which reads the X input and mixes the sound), by name. Wakeups are
+# voluntary+nonvoluntary context switches of every thread. The game is driven with xdotool and
+# synchronised on its log. At the end the last game's timing samples are shown through the replay
+# check (qpc and tme near 50.00 mean the game ran at real speed).
 set -u
 
 GAME_DIR=${1:?usage: pacing_measure.sh GAME_DIR [DISPLAY] [SECONDS]}
@@ -18,8 +22,7 @@ DISP=${2:-:110}
 SECONDS_EACH=${3:-10}
 HZ=$(getconf CLK_TCK)
 
-WORK=$(mktemp -d /tmp/skyhop-pacing-XXXXXX)
-cp -r "$GAME_DIR"/. "$WORK"/
+WORK=
 XVFB_PID=
 GAME_PID=
 KEYS_PID=
@@ -28,7 +31,7 @@ cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
-  rm -rf "$WORK"
+  [ -n "$WORK" ] && rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -60,7 +63,12 @@ key() {
   done
 }
 
-(cd "$WORK" && SKYHOP_SCALE=1 exec ./skyhop >/dev/null 2>"$WORK/stderr.txt") &
+ALL_RESULTS=()
+measure_at_scale() {
+SCALE=$1
+WORK=$(mktemp -d /tmp/skyhop-pacing-XXXXXX)
+cp -r "$GAME_DIR"/. "$WORK"/
+(cd "$WORK" && SKYHOP_SCALE=$SCALE exec ./skyhop >/dev/null 2>"$WORK/stderr.txt") &
 GAME_PID=$!
 wait_log "MOJE MENU LOOP" || exit 1
 # Without a window manager nothing gives the window the keyboard focus.
@@ -75,24 +83,30 @@ sleep 0.5
 key Return
 sleep 1
 
+# One line per thread: id, name, ticks of CPU (utime+stime), context switches.
+threads() {
+  local t
+  for t in /proc/"$GAME_PID"/task/*; do
+    printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' '_' <"$t/comm")" \
+      "$(sed 's/.*) //' "$t/stat" | awk '{print $12 + $13}')" \
+      "$(awk '/ctxt_switches/ {n += $2} END {print n}' "$t/status")"
+  done 2>/dev/null
+}
 RESULTS=()
 measure() {
-  local what=$1
-  local stat status u0 s0 v0 n0 u1 s1 v1 n1
-  stat=($(sed 's/.*) //' "/proc/$GAME_PID/task/$GAME_PID/stat"))
-  u0=${stat[11]}; s0=${stat[12]}
-  v0=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$GAME_PID/task/$GAME_PID/status")
-  n0=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "/proc/$GAME_PID/task/$GAME_PID/status")
+  local what=$1 before after
+  before=$(threads)
   sleep "$SECONDS_EACH"
-  stat=($(sed 's/.*) //' "/proc/$GAME_PID/task/$GAME_PID/stat"))
-  u1=${stat[11]}; s1=${stat[12]}
-  v1=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$GAME_PID/task/$GAME_PID/status")
-  n1=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "/proc/$GAME_PID/task/$GAME_PID/status")
-  local cpu wake
-  cpu=$(awk -v d=$((u1 + s1 - u0 - s0)) -v hz="$HZ" -v t="$SECONDS_EACH" 'BEGIN {printf "%.1f", 100 * d / hz / t}')
-  wake=$(awk -v d=$((v1 + n1 - v0 - n0)) -v t="$SECONDS_EACH" 'BEGIN {printf "%.0f", d / t}')
-  RESULTS+=("| $what | $cpu | $wake |")
-  echo "| $what | $cpu | $wake |" >&2
+  after=$(threads)
+  local line
+  line=$(awk -v hz="$HZ" -v t="$SECONDS_EACH" -v main="$GAME_PID" '
+    NR == FNR { cpu[$1] = $3; sw[$1] = $4; next }
+    { d = $3 - cpu[$1]; total += d; wake += $4 - sw[$1]
+      if ($1 == main) own = d; else if (d >= top) { top = d; name = $2 } }
+    END { printf "%.1f | %.1f | %.1f (%s) | %.0f", 100 * total / hz / t, 100 * own / hz / t,
+            100 * top / hz / t, name, wake / t }' <(echo "$before") <(echo "$after"))
+  RESULTS+=("| ${SCALE}x | $what | $line |")
+  echo "| ${SCALE}x | $what | $line |" >&2
 }
 
 measure "main menu"
@@ -175,13 +189,20 @@ kill "$GAME_PID" 2>/dev/null
 wait "$GAME_PID" 2>/dev/null
 GAME_PID=
 
-echo
-echo "| where | CPU, % of one core | wakeups of the main thread per second |"
-echo "|---|---|---|"
-printf '%s\n' "${RESULTS[@]}"
-echo
-echo "Timing samples of the live game (qpc and tme per sample):"
+ALL_RESULTS+=("${RESULTS[@]}")
+echo "Timing samples of the live game at ${SCALE}x (qpc and tme per sample):"
 SAMPLES=$( (cd "$WORK" && ./skyhop -check -all profiles/Pacer/replays/last_game.skr 2>/dev/null) |
   grep -o 'qpc="[0-9.]*" tme="[0-9.]*"' | sort | uniq -c)
 # A sample is taken after 1000 ticks of a moving shaft without a pause; a short game has none.
 echo "${SAMPLES:-none: the scripted game did not last 20 s with the shaft moving}"
+rm -rf "$WORK"
+WORK=
+}
+
+for scale in ${SCALES:-1 2}; do
+  measure_at_scale "$scale" || exit 1
+done
+echo
+echo "| scale | where | CPU of the process, % of one core | main thread | busiest other thread | wakeups of the process per second |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${ALL_RESULTS[@]}"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "app/lost_display.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "base/close_request.h"
@@ -96,27 +97,33 @@ bool is_options_menu(const menu_item *m) {
   return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data();
 }
 
-// The ghost option as its file holds it.
+// The ghost option as its file holds it, once read.
 bool ghost_option_kept = true;
+bool ghost_option_loaded = false;
 
 bool ghost_shown() { return shell.menus->values.ghost.index == 0; }
 
 void load_ghost_option() {
   ghost_option_kept = read_ghost_option(GHOST_OPTION_FILE);
   shell.menus->values.ghost.index = ghost_option_kept ? 0 : 1;
+  ghost_option_loaded = true;
   log_msg("Ghost of the daily climb (%s): %s", GHOST_OPTION_FILE, ghost_option_kept ? "TAK" : "NIE");
+}
+
+// The ghost option belongs to the folder, not to the profile, and lives outside skyhop.cfg: kept
+// when an options menu is left, and by every way out of the game, which may leave from inside one.
+void keep_ghost_option() {
+  if (!ghost_option_loaded || ghost_shown() == ghost_option_kept) return;
+  if (write_ghost_option(GHOST_OPTION_FILE, ghost_shown()))
+    ghost_option_kept = ghost_shown();
+  else
+    log_msg("Failed to save %s", GHOST_OPTION_FILE);
 }
 
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
 void options_left(const menu_item *left, menu_session &s) {
   if (!is_options_menu(left)) return;
-  // The ghost option belongs to the folder, not to the profile, and lives outside skyhop.cfg.
-  if (ghost_shown() != ghost_option_kept) {
-    if (write_ghost_option(GHOST_OPTION_FILE, ghost_shown()))
-      ghost_option_kept = ghost_shown();
-    else
-      log_msg("Failed to save %s", GHOST_OPTION_FILE);
-  }
+  keep_ghost_option();
   if (!current_profile) return;
   store_options_into_profile(*current_profile);
   if (profile_snapshot(*current_profile, shell.game_controls) == kept_options) return;
@@ -319,7 +326,7 @@ bool first_run() {
   if (!player_files_kept()) return false;
   draw_main_menu();
   fade_in_screen(back_buffer, FADE_STEP);
-  first_run_dialog(current_profile, current_config, profile_list, profile_env());
+  first_run_dialog(current_profile, current_config, profile_list, profile_env(), [] { config_file_write(); });
   if (current_profile) apply_profile_options(*current_profile);
   // The new profile's name and the first start are kept at once: a game ended before its first
   // quit would otherwise ask again, and refuse the name it had just made.
@@ -357,6 +364,7 @@ void main_menu_loop() {
     // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
     if (close_requested()) {
       log_msg("\nClosing on request (the window's close button or a signal)");
+      keep_ghost_option();
       menu_music_stop();
       return;
     }
@@ -424,11 +432,19 @@ void main_menu_loop() {
   }
 }
 
+// What every way out of the game keeps, the display's loss included.
+void keep_player_files() {
+  keep_ghost_option();
+  save_player_files();
+}
+
 }  // namespace
 
 int run_game(int argc, char **argv) {
   profile_options_hook = follow_profile;
+  if (!check_mode) install_lost_display_handler(keep_player_files);
   if (!init_game(argc, argv)) {
+    end_if_display_lost();
     if (shell.start_cut_short) {
       uninit_game();
       log_msg("\nDone...");
@@ -454,6 +470,7 @@ int run_game(int argc, char **argv) {
   log_msg("\nMOJE MENU LOOP");
   if (keyboard_driver) clear_keybuf();
   main_menu_loop();
+  end_if_display_lost();
   uninit_game();
   log_msg("\nDone...");
   return 0;

@@ -303,8 +303,7 @@ bool init_game(int argc, char **argv) {
   return true;
 }
 
-void uninit_game() {
-  log_msg("\nUNINIT");
+void save_player_files() {
   if (shell.init_ok) {
     log_msg("Saving config");
     config_file_write();
@@ -315,6 +314,11 @@ void uninit_game() {
     }
   }
   shell.init_ok = 0;
+}
+
+void uninit_game() {
+  log_msg("\nUNINIT");
+  save_player_files();
 
   log_msg("Freeing sound memory");
   release_effects();

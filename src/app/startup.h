@@ -9,6 +9,9 @@ bool init_game(int argc, char **argv);
 // The shutdown sequence: saves skyhop.cfg and the profile only after a complete start-up,
 // then releases whatever exists; safe after any failure and twice.
 void uninit_game();
+// The shutdown's saving part alone: skyhop.cfg and the profile with its options, only after a
+// complete start-up and only once.
+void save_player_files();
 
 // One step of the loading bar under the logo: it grows from the middle outward and shows the
 // newest log line. Nothing in the replay check.

@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<bool> requested{false};
+std::atomic<bool> lost{false};
 std::atomic<int> dialogs_open{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
@@ -48,6 +49,13 @@ void request_close() {
   // at the timer's next tick. The notify is a futex wake on the counter, with no lock taken.
   ticks.fetch_add(1);
   ticks.notify_all();
+}
+
+bool display_lost() { return lost.load(); }
+
+void note_display_lost() {
+  lost.store(true);
+  request_close();
 }
 
 void withdraw_close_request() {

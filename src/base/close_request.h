@@ -16,6 +16,12 @@ void request_close();
 // Lowers the flag again: for tests, which raise it many times in one process.
 void withdraw_close_request();
 
+// The display server went away under the game (its connection broke). Raised once, by the X
+// connection's error handler, together with the close request: from then on nothing may touch the
+// display, since the library's threads may hold its locks for ever. Async-signal-safe.
+bool display_lost();
+void note_display_lost();
+
 // The window's close button and the three signals raise the request. Call after the library's
 // system driver is up, since it installs its own handlers for some of these signals, which would
 // end the process without saving. Returns false if the library has no close button to offer

@@ -5,8 +5,10 @@
 // keeps its input thread off the connection while we use it.
 #include <xalleg.h>
 #include <X11/Xatom.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -54,6 +56,16 @@ void set_window_icon() {
   const Atom property = XInternAtom(_xwin.display, "_NET_WM_ICON", False);
   XChangeProperty(_xwin.display, _xwin.wm_window, property, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char *>(icon.data()), int(icon.size()));
+  // The process behind the window, with the machine it runs on, which the pid is only good for:
+  // how a desktop offers to end a game that no longer answers.
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    const long pid = long(getpid());
+    XChangeProperty(_xwin.display, _xwin.wm_window, XInternAtom(_xwin.display, "_NET_WM_PID", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char *>(&pid), 1);
+    XChangeProperty(_xwin.display, _xwin.wm_window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(host), int(std::strlen(host)));
+  }
   XFlush(_xwin.display);
   XUNLOCK();
 }
@@ -65,6 +77,10 @@ bool desktop_work_area(int &width, int &height) {
   const std::vector<long> area = cardinals(_xwin.display, root, "_NET_WORKAREA");
   const std::vector<long> current = cardinals(_xwin.display, root, "_NET_CURRENT_DESKTOP");
   XUNLOCK();
+  return pick_work_area(area, current, width, height);
+}
+
+bool pick_work_area(const std::vector<long> &area, const std::vector<long> &current, int &width, int &height) {
   // x, y, width, height for each desktop; the current one's, or the first when none is named.
   if (area.size() < 4) return false;
   std::size_t desktop = current.empty() || current[0] < 0 ? 0 : std::size_t(current[0]);

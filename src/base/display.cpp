@@ -3,11 +3,13 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/close_request.h"
 #include "base/desktop.h"
 #include "base/log.h"
 #include "base/platform.h"
@@ -27,10 +29,19 @@ constexpr int HEIGHT = 480;
 BITMAP *shown = nullptr;
 BITMAP *enlarged = nullptr;
 
-void make_shown_picture() {
-  if (shown) return;
-  shown = create_bitmap(WIDTH, HEIGHT);
-  if (shown) clear_to_color(shown, makecol(0, 0, 0));
+std::atomic<bool> copying{false};
+// The shown picture is on the screen as it is now (false after a mode is set, which clears it).
+bool shown_on_screen = false;
+
+// Row by row, as both are 16-bit memory bitmaps of the same layout (the screen's).
+bool same_picture(BITMAP *a, BITMAP *b) {
+  if (bitmap_color_depth(a) != bitmap_color_depth(b) || !is_memory_bitmap(a) || !is_memory_bitmap(b) ||
+      a->w < WIDTH || a->h < HEIGHT || b->w < WIDTH || b->h < HEIGHT)
+    return false;
+  const std::size_t row_bytes = std::size_t(WIDTH) * std::size_t(BYTES_PER_PIXEL(bitmap_color_depth(a)));
+  for (int y = 0; y < HEIGHT; y++)
+    if (std::memcmp(a->line[y], b->line[y], row_bytes) != 0) return false;
+  return true;
 }
 
 bool make_enlarged_picture(int scale) {
@@ -47,6 +58,7 @@ int set_window_mode() {
   if (get_desktop_resolution(&desktop_w, &desktop_h) != 0) desktop_w = desktop_h = 0;
   desktop_work_area(work_w, work_h);
   const int scale = choose_window_scale(desktop_w, desktop_h, work_w, work_h, std::getenv(WINDOW_SCALE_VARIABLE));
+  shown_on_screen = false;
   if (scale > 1 && make_enlarged_picture(scale)) {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH * scale, HEIGHT * scale, 0, 0) == 0) {
       window_scale = scale;
@@ -61,6 +73,7 @@ int set_window_mode() {
 
 int set_full_mode() {
   window_scale = 1;
+  shown_on_screen = false;
   return set_gfx_mode(GFX_AUTODETECT, WIDTH, HEIGHT, 0, 0);
 }
 
@@ -188,24 +201,39 @@ void enlarge_picture(BITMAP *picture, BITMAP *target, int scale) {
   }
 }
 
+void make_shown_picture() {
+  if (shown) return;
+  shown = create_bitmap(WIDTH, HEIGHT);
+  if (shown) clear_to_color(shown, makecol(0, 0, 0));
+}
+
 BITMAP *shown_picture() { return screen ? shown : nullptr; }
 
 void show_picture(BITMAP *picture) {
-  if (!screen || !picture) return;
+  if (!screen || !picture || display_lost()) return;
+  // A still page would otherwise be copied into the window, enlarged, 50 times a second for
+  // nothing; a window that was covered is repainted by the library from its own copy.
+  if (shown && picture != shown && shown_on_screen && same_picture(picture, shown)) return;
   if (shown && picture != shown) blit(picture, shown, 0, 0, 0, 0, WIDTH, HEIGHT);
   BITMAP *from = shown ? shown : picture;
   if (window_scale > 1 && enlarged) {
     enlarge_picture(from, enlarged, window_scale);
     from = enlarged;
   }
+  copying.store(true);
   acquire_screen();
   blit(from, screen, 0, 0, 0, 0, from->w, from->h);
   release_screen();
+  copying.store(false);
+  shown_on_screen = shown != nullptr;
 }
+
+bool picture_copy_under_way() { return copying.load(); }
 
 void release_display_pictures() {
   if (shown) destroy_bitmap(shown);
   if (enlarged) destroy_bitmap(enlarged);
   shown = enlarged = nullptr;
+  shown_on_screen = false;
   window_scale = 1;
 }

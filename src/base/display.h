@@ -59,13 +59,22 @@ int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, co
 // 640*scale x 480*scale), every pixel becoming a scale x scale block: no blending, no blur.
 void enlarge_picture(BITMAP *picture, BITMAP *target, int scale);
 
+// Makes the shown picture (black) once a mode is set; set_display does it.
+void make_shown_picture();
+
 // The 640x480 picture the display shows now, kept in memory; empty without a display. Start-up
 // draws its loading screen here and shows it; the fade to black starts from it.
 BITMAP *shown_picture();
 
 // Puts a 640x480 picture into the window (enlarged by window_scale) or on the full screen, and
-// keeps it as the shown picture. Does nothing without a display.
+// keeps it as the shown picture. Does nothing without a display, and nothing when the picture is
+// the same as the one on the screen (the shown picture itself is always put up again: its
+// callers drew into it).
 void show_picture(BITMAP *picture);
+
+// True while show_picture is inside the library's copy to the display. Once the display is lost, a
+// copy that stays under way is stuck on a lock of the library's X driver and will not return.
+bool picture_copy_under_way();
 
 // Frees the shown picture and its enlarged copy; called by the shutdown before the library goes.
 void release_display_pictures();

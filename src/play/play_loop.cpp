@@ -222,6 +222,10 @@ struct play_loop {
     }
     if (keys.down(KEY_SPACE) && alive) {
       log_msg("  replay paused");
+      // The screen still shows the tick before this one (or an older one, fast-forwarding): the
+      // pause stands on this tick, so it shows it, and `,` visibly steps back from it.
+      draw();
+      present(back_buffer);
       pause_state p = start_pause(pause_kind::viewer, nullptr, nullptr);
       run_pause(p);
       keys = p.last;

@@ -103,13 +103,23 @@ void draw_first_run(const first_run_state &s, BITMAP *buffer, DATAFILE *data) {
   if (s.at == first_run_state::phase::telling) draw_popup(s.popup, buffer, data);
 }
 
-void first_run_dialog(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env) {
+void first_run_dialog(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env,
+                      const std::function<void()> &save_config) {
   clear_keybuf();
   first_run_state s = first_run_open(back_buffer, env.data);
   controls none{};
+  bool named = false;
   run_screen(
       {env.player, 0, env.menu ? env.menu : &none},
-      [&](const screen_input &in) { return first_run_step(s, in, env) ? screen_next::done : screen_next::go_on; },
+      [&](const screen_input &in) {
+        const bool done = first_run_step(s, in, env);
+        if (s.chosen && !named) {
+          named = true;
+          std::snprintf(cfg.last_profile, sizeof cfg.last_profile, "%s", name_of(*s.chosen).c_str());
+          if (save_config) save_config();
+        }
+        return done ? screen_next::done : screen_next::go_on;
+      },
       [&](BITMAP *buffer) { draw_first_run(s, buffer, env.data); });
   clear_keybuf();
   if (s.chosen) {

@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <functional>
 #include <string>
 
 #include "base/config.h"
@@ -34,5 +35,8 @@ void draw_first_run(const first_run_state &s, BITMAP *buffer, DATAFILE *data);
 
 // Runs the dialog over the picture in back_buffer. The chosen profile becomes `current` with the
 // guest's settings applied when it is the guest; its name is remembered as the last profile and
-// the profile list rebuilt.
-void first_run_dialog(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env);
+// the profile list rebuilt. The name goes into cfg and save_config runs (when given) as soon as the
+// profile is made, before the popup that greets it: a game lost while the popup is up must not
+// ask for the name again and then find it taken.
+void first_run_dialog(profile_ptr &current, config &cfg, std::vector<std::string> &list, const profile_screen_env &env,
+                      const std::function<void()> &save_config = {});

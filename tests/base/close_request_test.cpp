@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include <signal.h>
@@ -87,8 +91,37 @@ TEST_F(CloseRequest, RunScreenStopsBeforeTheNextStepAndWaitsNoMore) {
   }
 }
 
+// Ends the test program, as a failure, when the scope it guards is still running after its time:
+// a wait that is never woken would otherwise hold the whole run until the runner's timeout.
+class watchdog {
+ public:
+  explicit watchdog(std::chrono::seconds limit, const char *what)
+      : thread_([this, limit, what] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+            std::fprintf(stderr, "watchdog: %s still hangs after %d s\n", what, int(limit.count()));
+            std::_Exit(1);
+          }
+        }) {}
+  ~watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 // The real wait sleeps on the tick counter; the request wakes it without the timer.
 TEST_F(CloseRequest, TheRequestWakesTheRealSleepingWait) {
+  const watchdog bound(std::chrono::seconds(10), "CloseRequest.TheRequestWakesTheRealSleepingWait");
   restore_frame_driver();
   begin_frame();
   std::atomic<bool> woke{false};

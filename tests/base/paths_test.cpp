@@ -149,7 +149,18 @@ TEST_F(Folders, OneHolderOfTheLockAtATime) {
 
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
+  // The first holder waits until killed: a failed assertion must not leave it running, holding
+  // the test runner's output open for ever.
+  struct child_guard {
+    pid_t pid = -1;
+    ~child_guard() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } holder;
   const pid_t first = fork();
+  holder.pid = first;
   if (first == 0) {
     close(ready[0]);
     const char answer = lock_player_folder("game") == lock_result::taken ? 'y' : 'n';
@@ -173,6 +184,7 @@ TEST_F(Folders, OneHolderOfTheLockAtATime) {
 
   kill(first, SIGKILL);  // dies without a word: the kernel drops the lock
   waitpid(first, &status, 0);
+  holder.pid = -1;
   EXPECT_FALSE(player_folder_locked("game"));
   const pid_t third = fork();
   if (third == 0) _exit(lock_player_folder("game") == lock_result::taken ? 0 : 1);

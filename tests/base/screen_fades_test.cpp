@@ -56,6 +56,30 @@ TEST_F(FadeOnMemoryScreen, PresentCopiesTheWholePicture) {
   EXPECT_EQ(getpixel(screen, 639, 479), makecol(255, 0, 0));
 }
 
+// A still page presents the same picture every tick: it goes to the screen once. A mark put on
+// the screen shows whether a present copied the picture again.
+TEST_F(FadeOnMemoryScreen, APictureThatDidNotChangeIsNotPutUpAgain) {
+  make_shown_picture();
+  const int grey = makecol(200, 200, 200), red = makecol(255, 0, 0), blue = makecol(0, 0, 255);
+  present(picture_);
+  EXPECT_EQ(getpixel(screen, 5, 5), grey);
+  putpixel(screen, 5, 5, red);
+  BITMAP *same = create_bitmap(640, 480);
+  blit(picture_, same, 0, 0, 0, 0, 640, 480);
+  present(same);
+  EXPECT_EQ(getpixel(screen, 5, 5), red) << "the same picture was copied again";
+  putpixel(same, 600, 400, blue);  // one pixel changed: the whole picture goes up
+  present(same);
+  EXPECT_EQ(getpixel(screen, 5, 5), grey);
+  EXPECT_EQ(getpixel(screen, 600, 400), blue);
+  // The shown picture itself always goes up: its callers drew into it.
+  putpixel(screen, 5, 5, red);
+  show_picture(shown_picture());
+  EXPECT_EQ(getpixel(screen, 5, 5), grey);
+  destroy_bitmap(same);
+  release_display_pictures();
+}
+
 TEST_F(FadeOnMemoryScreen, FadeOutTakesOneTickPerStepAndEndsBlack) {
   const struct {
     int step;

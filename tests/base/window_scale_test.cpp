@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include "base/desktop.h"
 #include "base/display.h"
 
 namespace {
@@ -93,6 +94,34 @@ TEST(WindowScale, EveryPixelBecomesABlockOfItsOwnColour) {
   destroy_bitmap(other);
   destroy_bitmap(target);
   destroy_bitmap(picture);
+}
+
+// The work area's size is the third and fourth number of the current desktop's four; a panel on
+// the left and one at the top make its x and y other than 0.
+TEST(WindowScale, TheWorkAreaIsTheCurrentDesktopsWidthAndHeight) {
+  struct Case {
+    std::vector<long> area, current;
+    bool found;
+    int w, h;
+  } cases[] = {
+      {{40, 28, 1360, 1032}, {}, true, 1360, 1032},
+      {{0, 0, 1400, 1000, 64, 0, 1336, 1060}, {1}, true, 1336, 1060},
+      {{0, 0, 1400, 1000, 64, 0, 1336, 1060}, {0}, true, 1400, 1000},
+      {{10, 20, 1400, 1060}, {7}, true, 1400, 1060},   // no such desktop: the first one
+      {{10, 20, 1400, 1060}, {-1}, true, 1400, 1060},
+      {{0, 0, 1400}, {}, false, -1, -1},               // not a whole area
+      {{}, {}, false, -1, -1},
+      {{0, 0, 0, 1060}, {}, false, -1, -1},            // no room
+      {{0, 0, 1400, -5}, {}, false, -1, -1},
+      {{0, 0, 2000000, 1060}, {}, false, -1, -1},      // not a screen
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.area) + " current " + ::testing::PrintToString(c.current));
+    int w = -1, h = -1;
+    EXPECT_EQ(pick_work_area(c.area, c.current, w, h), c.found);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
 }
 
 }  // namespace

@@ -135,11 +135,12 @@ class DrawRate : public ::testing::Test {
     std::vector<int> shakes, band_positions, slides;
     int64_t drawn = 0;
     int steps = 0;
+    int stopped_at = 0;  // the tick the panel stopped sliding
   };
 
   // A bot game to its end, then its game-over panel stepped through a made-up input (a key
-  // typed at tick 300 closes it) and drawn every `every`th step (0: never).
-  panel_trace panel_after_game(int every) {
+  // typed at key_tick closes it) and drawn every `every`th step (0: never).
+  panel_trace panel_after_game(int every, int key_tick = 300) {
     panel_trace t;
     play_session s(play_mode::live);
     new_game_setup setup;
@@ -160,13 +161,14 @@ class DrawRate : public ::testing::Test {
     p.band.values = {1234, 56, 78};
     for (int tick = 1; tick < 1000; tick++) {
       screen_input in;
-      if (tick == 300) {
+      if (tick == key_tick) {
         in.keys.typed[0] = 'a';
         in.keys.typed_count = 1;
       }
       const screen_next next = panel_step(p, in);
       if (next == screen_next::done) break;
       t.steps++;
+      if (!p.sliding && t.stopped_at == 0) t.stopped_at = tick;
       if (every != 0 && tick % every == 0) {
         const uint64_t before = game_state_hash(*s.game);
         const panel_screen kept = p;
@@ -271,6 +273,15 @@ TEST_F(DrawRate, TheGameOverPanelIsTheSameDrawnEveryFrameEveryFourthOrNever) {
     ASSERT_EQ(none.shakes[t], all.shakes[t]) << "tick " << t + 1;
     ASSERT_EQ(none.band_positions[t], all.band_positions[t]) << "tick " << t + 1;
   }
+}
+
+// A key typed on the tick the panel stops sliding was typed while it slid: no answer to it. One
+// tick later a key closes it as ever.
+TEST_F(DrawRate, AKeyTypedOnTheTickThePanelStopsDoesNotCloseIt) {
+  const int stop = panel_after_game(0).stopped_at;
+  ASSERT_GT(stop, 1);
+  EXPECT_EQ(panel_after_game(0, stop).steps, 999) << "the panel closed on a key typed while it slid in";
+  EXPECT_EQ(panel_after_game(0, stop + 1).steps, stop + 13);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config_file.h"
@@ -53,6 +55,11 @@ struct script {
   std::function<look(script &)> next;
   int64_t looks = 0;
   int64_t presents = 0;
+  // Pictures presented from look record_from to record_to, as hashes of rows 40 to 379: the
+  // shaft, without the top line (whose counters a seek does not put back) and the replay's
+  // position line below.
+  int64_t record_from = -1, record_to = -1;
+  std::vector<std::pair<int64_t, uint64_t>> pictures;  // look, hash
   bool died = false;  // once dead, the game-over screens set death_timer back to 0
   bool alive() {
     died = died || session->game->player.death_timer != 0;
@@ -80,7 +87,15 @@ void script_sample(void *user, controls &c, int, tick_keys &keys) {
   }
 }
 void script_yield(void *) { tick_callback(); }
-void script_present(void *user, BITMAP *) { static_cast<script *>(user)->presents++; }
+void script_present(void *user, BITMAP *picture) {
+  auto &s = *static_cast<script *>(user);
+  s.presents++;
+  if (s.looks < s.record_from || s.looks > s.record_to) return;
+  uint64_t hash = 1469598103934665603ull;
+  for (int y = 40; y < 380; y++)
+    for (int x = 0; x < 640; x++) hash = (hash ^ uint64_t(getpixel(picture, x, y))) * 1099511628211ull;
+  s.pictures.emplace_back(s.looks, hash);
+}
 
 // After the game the screens ask for a key now and then: Enter typed and Space held on every
 // other look, so "released, then pressed" waits end too.
@@ -445,9 +460,11 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
     l.down = n == 900;                       // back to the start of the hundred
     l.space = n == 1000 || n == 1010;        // the pause, left with Space
     l.comma = n == 1002 || n == 1004;        // two ticks back
-    l.stop = n == 1006;                      // one forward
+    l.stop = n == 1006 || n == 1008;         // two forward, to the paused tick again
     return l;
   };
+  sc.record_from = 990;
+  sc.record_to = 1009;
   play_outcome out;
   ASSERT_GE(watch_current(s, sc, out), 0);
 
@@ -466,7 +483,23 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
   const std::size_t second = log.find("  replay stepped to tick 98\n", first);
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_NE(second, std::string::npos) << log;
-  EXPECT_NE(log.find("  replay stepped to tick 99\n", second), std::string::npos) << log;
+  const std::size_t third = log.find("  replay stepped to tick 99\n", second);
+  EXPECT_NE(third, std::string::npos) << log;
+  EXPECT_NE(log.find("  replay stepped to tick 100\n", third), std::string::npos) << log;
+  // The pause shows the tick it stands at: the last picture before the first `,` is that tick's,
+  // the first `,` shows another, and stepping forward again brings the paused picture back.
+  auto shown_at = [&](int64_t look) {  // the picture on the screen after that look
+    uint64_t hash = 0;
+    for (const auto &[at, h] : sc.pictures)
+      if (at <= look) hash = h;
+    return hash;
+  };
+  ASSERT_FALSE(sc.pictures.empty());
+  const uint64_t paused = shown_at(1001), back1 = shown_at(1002), back2 = shown_at(1004);
+  EXPECT_NE(back1, paused) << "the first step back changed nothing on the screen";
+  EXPECT_NE(back2, back1);
+  EXPECT_EQ(shown_at(1006), back1);
+  EXPECT_EQ(shown_at(1008), paused) << "back at the paused tick, the picture is another";
   char end_line[96];
   std::snprintf(end_line, sizeof end_line, "  replay ended at tick %lld, state %016llx\n",
                 static_cast<long long>(straight.ticks),

@@ -117,11 +117,15 @@ class ProfileScreens : public InWorkDir {
     profile_chooser_step(s, typed(scancode, ascii), env);
     profile_chooser_step(s, nothing(), env);
   }
+  // As many moves as the list has rows at most: a chooser that stops moving (a popup opened)
+  // fails here instead of taking keys for ever.
   void select(const std::string &name) {
     auto at = std::find(list.begin(), list.end(), name);
     ASSERT_NE(at, list.end());
-    while (s.selected < at - list.begin()) key(KEY_DOWN);
-    while (s.selected > at - list.begin()) key(KEY_UP);
+    const int target = int(at - list.begin());
+    for (std::size_t moves = 0; moves <= list.size() && s.selected != target; moves++)
+      key(s.selected < target ? KEY_DOWN : KEY_UP);
+    ASSERT_EQ(s.selected, target) << "the chooser stopped following the keys";
   }
   // Ticks until the popup is open and answers it: yes moves to yes first.
   void answer(bool yes) {

@@ -1,9 +1,9 @@
 // The window's close button and the desktop's signals end the real game the way a player would,
 // under a window manager on the test script's Xvfb: in the main menu after a new profile and an
-// option change, and in the middle of a game. Each ends with exit status 0 within a second of the
-// request, and the files hold what the player did: the settings name the new profile (the next
-// start greets it instead of asking again), the option is in the profile, and the game cut short
-// counts as quit.
+// option change (a profile's option in one menu, the folder's "Duch" in another), and in the
+// middle of a game. Each ends with exit status 0 within a second of the request, and the files
+// hold what the player did: the settings name the new profile (the next start greets it instead of
+// asking again), the option is in its file, and the game cut short counts as quit.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -99,6 +99,7 @@ class CloseRequests : public ::testing::Test {
 struct CloseCase {
   const char *name;
   CloseRequests::request how;
+  bool in_graphics;  // the request comes in "Opcje Grafiki" after "Duch" was turned off, else in "Opcje Dzwieku"
 };
 
 class CloseSession {
@@ -122,9 +123,9 @@ class CloseSession {
 
 TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame) {
   ASSERT_TRUE(managed_) << "openbox did not start";
-  const CloseCase cases[] = {{"close button", request::close_button},
-                        {"SIGTERM", request::sigterm},
-                        {"SIGHUP", request::sighup}};
+  const CloseCase cases[] = {{"close button", request::close_button, true},
+                             {"SIGTERM", request::sigterm, false},
+                             {"SIGHUP", request::sighup, true}};
   for (const CloseCase &c : cases) {
     SCOPED_TRACE(c.name);
     GameFolder folder;
@@ -140,17 +141,29 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
       command_output({"/usr/bin/xdotool", "type", "--delay", "120", "Ann"});
       s.key("Return");
       ASSERT_TRUE(wait_until([&] { return folder.exists(profile_file); }, 20)) << s.log();
+      // The settings name the new profile while its welcome is still up.
+      config named{};
+      EXPECT_TRUE(wait_until([&] { return read_config(folder.file("skyhop.cfg"), named) &&
+                                          std::string(named.last_profile) == "Ann"; }, 5))
+          << "skyhop.cfg does not name the profile before the welcome is answered";
       pause_ms(600);
       s.key("Return");  // the welcome notice
       pause_ms(400);
       for (int i = 0; i < 5; i++) s.key("Down");
       s.key("Return");  // "Opcje"
-      s.key("Down");
-      s.key("Return");  // "Opcje Dzwieku"
-      s.key("Left");    // "Dzwiek" 150 -> 125
-      profile before{};
-      ASSERT_TRUE(decode_profile(folder.read(profile_file), before));
-      EXPECT_EQ(before.sound_volume, 150) << "the sound menu is not left, so nothing saved the option yet";
+      if (c.in_graphics) {
+        s.key("Return");  // "Opcje Grafiki"
+        for (int i = 0; i < 4; i++) s.key("Down");
+        s.key("Left");  // "Duch" TAK -> NIE
+        EXPECT_FALSE(folder.exists("ghost.cfg")) << "the graphics menu is not left, so nothing saved the option yet";
+      } else {
+        s.key("Down");
+        s.key("Return");  // "Opcje Dzwieku"
+        s.key("Left");    // "Dzwiek" 150 -> 125
+        profile before{};
+        ASSERT_TRUE(decode_profile(folder.read(profile_file), before));
+        EXPECT_EQ(before.sound_volume, 150) << "the sound menu is not left, so nothing saved the option yet";
+      }
 
       const auto sent = send(c.how, s.game(), s.game().pid());
       const int code = s.game().wait_exit(10);
@@ -165,7 +178,11 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     }
     profile menu_saved{};
     ASSERT_TRUE(decode_profile(folder.read(profile_file), menu_saved));
-    EXPECT_EQ(menu_saved.sound_volume, 125);
+    const int volume = c.in_graphics ? 150 : 125;
+    EXPECT_EQ(menu_saved.sound_volume, volume);
+    if (c.in_graphics) {
+      EXPECT_EQ(folder.read("ghost.cfg"), "ghost=0\n") << "every option is kept on closing";
+    }
     config cfg{};
     ASSERT_TRUE(read_config(folder.file("skyhop.cfg"), cfg));
     EXPECT_STREQ(cfg.last_profile, "Ann");
@@ -197,7 +214,7 @@ TEST_F(CloseRequests, TheCloseButtonAndTheSignalsSaveAndExitInTheMenuAndMidGame)
     ASSERT_TRUE(decode_profile(folder.read(profile_file), game_saved));
     EXPECT_EQ(game_saved.games_quit, 1);
     EXPECT_EQ(game_saved.games_played, 0);
-    EXPECT_EQ(game_saved.sound_volume, 125);
+    EXPECT_EQ(game_saved.sound_volume, volume);
     ASSERT_TRUE(read_config(folder.file("skyhop.cfg"), cfg));
     EXPECT_EQ(cfg.times_started, 2);
   }

@@ -70,6 +70,22 @@ TEST(PlayerFolderWindow, ASecondCopyOnTheSameFolderSaysSoAndTheFirstPlaysOn) {
   EXPECT_EQ(contents_below(folder.path), before) << "the second copy wrote something";
   EXPECT_TRUE(first.running());
 
+  // With a display the same words come in a box that carries the game's name.
+  {
+    GameWindow boxed(folder.file("skyhop"), folder.file("second_stderr.txt"), {}, {});
+    std::string box;
+    ASSERT_TRUE(wait_until([&] {
+      box = command_output({"/usr/bin/xdotool", "search", "--class", "^Xmessage$"});
+      return !box.empty();
+    }, 20)) << "no message box";
+    box = box.substr(0, box.find('\n'));
+    EXPECT_EQ(command_output({"/usr/bin/xprop", "-id", box, "WM_NAME"}), "WM_NAME(STRING) = \"Skyhop\"\n");
+    command_output({"/usr/bin/xdotool", "windowfocus", "--sync", box});
+    EXPECT_TRUE(wait_until([&] { return boxed.wait_exit(1) == 1; }, 10, [&] { boxed.press("Return"); }));
+  }
+  fs::remove(folder.file("second_stderr.txt"));
+  command_output({"/usr/bin/xdotool", "windowfocus", "--sync", first.window_id});
+
   // The first one goes on and saves as ever: Escape takes the guest in the first start's
   // question, then "Wyjdz".
   EXPECT_EQ(quit_with_escape(first), 0) << folder.read("stderr.txt");
@@ -107,10 +123,10 @@ TEST(PlayerFolderWindow, ARootInstallKeepsEachUsersProgressInTheirOwnFolder) {
     for (const char *k : {"a", "n", "n"}) game.press(k);
     game.press("Return");
     ASSERT_TRUE(wait_for_file(mine / "profiles/ann/ann.skp"));
-    EXPECT_FALSE(fs::exists(mine / "skyhop.cfg"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    game.press("Return");  // "Witaj   ann!": the settings name the new profile at once
+    // The settings name the new profile at once, while "Witaj   ann!" is still up.
     EXPECT_TRUE(wait_for_file(mine / "skyhop.cfg"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.press("Return");
     EXPECT_EQ(quit_with_escape(game), 0) << read_file((root / "err1.txt").string());
   }
   std::string log = read_file((mine / "log.txt").string());

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +194,52 @@ int count_in_log(const GameFolder &folder, const std::string &line) {
 
 void hold(const std::string &key, bool down) {
   command_output({"/usr/bin/xdotool", down ? "keydown" : "keyup", key});
+}
+
+bool PrivateXvfb::start(int w, int h) {
+  const char *old = std::getenv("DISPLAY");
+  old_display_ = old ? old : "";
+  const char *from = std::getenv("SKYHOP_TEST_DISPLAY_FROM");
+  const int first = from && *from ? std::atoi(from) : 170 + getpid() % 20;
+  for (int n = first; n < first + 90 && pid_ < 0; n++) {
+    struct stat st;
+    if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0) continue;
+    if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0) continue;
+    display_ = ":" + std::to_string(n);
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    pid_ = fork();
+    if (pid_ == 0) {
+      freopen("/dev/null", "w", stderr);
+      // -noreset: each case's game starts just after the previous one closed its window, and
+      // a server resetting after its last client left refuses the new window.
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+             static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+  if (pid_ < 0) return false;
+  setenv("DISPLAY", display_.c_str(), 1);
+  // Ready once it answers with its size.
+  for (int i = 0; i < 100; i++) {
+    int code = 1;
+    const std::string out = command_output({"/usr/bin/xdotool", "getdisplaygeometry"}, &code);
+    if (code == 0 && out.find(std::to_string(w) + " " + std::to_string(h)) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void PrivateXvfb::stop(int signal_number) {
+  if (pid_ > 0) {
+    kill(pid_, signal_number);
+    waitpid(pid_, nullptr, 0);
+    if (signal_number == SIGKILL) {
+      const std::string n = display_.substr(1);
+      unlink(("/tmp/.X11-unix/X" + n).c_str());
+      unlink(("/tmp/.X" + n + "-lock").c_str());
+    }
+  }
+  pid_ = -1;
+  if (old_display_.empty()) unsetenv("DISPLAY");
+  else setenv("DISPLAY", old_display_.c_str(), 1);
 }

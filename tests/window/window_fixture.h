@@ -2,6 +2,7 @@
 // window, send keys with xdotool and take screenshots with ImageMagick.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,23 @@ class GameWindow {
  private:
   pid_t pid_ = -1;
   std::string err_file_;
+};
+
+// A private X server of a given size; DISPLAY points at it while it runs, so the game, xprop and
+// xdotool all use it. Its number is the first free one from SKYHOP_TEST_DISPLAY_FROM when that is
+// set (for a developer who is given a range of numbers), else from 170 and a bit.
+class PrivateXvfb {
+ public:
+  ~PrivateXvfb() { stop(); }
+  bool start(int w, int h);
+  // Ends the server (gently with SIGTERM, or as a crash with SIGKILL, whose leftover socket and
+  // lock are removed) and puts DISPLAY back.
+  void stop(int signal_number = SIGTERM);
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, old_display_;
 };
 
 // Runs a shell-free command line and returns its standard output.

@@ -25,58 +25,6 @@
 
 namespace {
 
-// A private X server of a given size; DISPLAY points at it while it runs, so the game, xprop and
-// xdotool all use it. Its number is the first free one from SKYHOP_TEST_DISPLAY_FROM when that is
-// set (for a developer who is given a range of numbers), else from 170 and a bit.
-class PrivateXvfb {
- public:
-  bool start(int w, int h) {
-    const char *old = std::getenv("DISPLAY");
-    old_display_ = old ? old : "";
-    const char *from = std::getenv("SKYHOP_TEST_DISPLAY_FROM");
-    const int first = from && *from ? std::atoi(from) : 170 + getpid() % 20;
-    for (int n = first; n < first + 90 && pid_ < 0; n++) {
-      struct stat st;
-      if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0) continue;
-      if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0) continue;
-      display_ = ":" + std::to_string(n);
-      const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-      pid_ = fork();
-      if (pid_ == 0) {
-        freopen("/dev/null", "w", stderr);
-        // -noreset: each case's game starts just after the previous one closed its window, and
-        // a server resetting after its last client left refuses the new window.
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-               static_cast<char *>(nullptr));
-        _exit(127);
-      }
-    }
-    if (pid_ < 0) return false;
-    setenv("DISPLAY", display_.c_str(), 1);
-    // Ready once it answers with its size.
-    for (int i = 0; i < 100; i++) {
-      int code = 1;
-      const std::string out = command_output({"/usr/bin/xdotool", "getdisplaygeometry"}, &code);
-      if (code == 0 && out.find(std::to_string(w) + " " + std::to_string(h)) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-    if (old_display_.empty()) unsetenv("DISPLAY");
-    else setenv("DISPLAY", old_display_.c_str(), 1);
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_, old_display_;
-};
-
 constexpr int DESKTOP_W = 2000, DESKTOP_H = 1600;
 
 class LargeDesktop : public ::testing::Test {
@@ -209,9 +157,12 @@ std::vector<unsigned long> cardinal_property(const std::string &window, const ch
   return values;
 }
 
-// The class name and both icons a taskbar may read: the library's WM_HINTS picture and ours.
-void expect_class_and_icon(const std::string &window) {
+// The class name and both icons a taskbar may read (the library's WM_HINTS picture and ours),
+// and the process behind the window.
+void expect_class_and_icon(const std::string &window, pid_t pid) {
   EXPECT_EQ(xprop({"-id", window, "WM_CLASS"}), "WM_CLASS(STRING) = \"skyhop\", \"skyhop\"\n");
+  EXPECT_EQ(cardinal_property(window, "_NET_WM_PID"), std::vector<unsigned long>{static_cast<unsigned long>(pid)});
+  EXPECT_NE(xprop({"-id", window, "WM_CLIENT_MACHINE"}).find(" = \""), std::string::npos);
   const std::string hints = xprop({"-id", window, "WM_HINTS"});
   EXPECT_NE(hints.find("bitmap id # to use for icon:"), std::string::npos) << hints;
   EXPECT_NE(hints.find("bitmap id # of mask for icon:"), std::string::npos) << hints;
@@ -261,6 +212,7 @@ TEST_F(WorkArea, TheWindowWithItsTitleBarFitsTheAnnouncedWorkAreaOfTheCurrentDes
       {"0,0,1400,1000,0,0,1400,1060", "0", 1},          // ...whichever it is
       {"0,0,1400,1060", "7", 2},                        // a desktop without an area: the first one
       {"0,40,1400,1020", "", 2},                        // a panel of 40 px at the top still leaves room
+      {"40,28,1360,1032", "", 2},                       // and one at the left besides: x and y are not the size
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("_NET_WORKAREA=") + c.work_area + " _NET_CURRENT_DESKTOP=" + c.current);
@@ -273,7 +225,7 @@ TEST_F(WorkArea, TheWindowWithItsTitleBarFitsTheAnnouncedWorkAreaOfTheCurrentDes
     ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
     const std::string expected = std::to_string(640 * c.scale) + "x" + std::to_string(480 * c.scale);
     EXPECT_EQ(window_size(game.window_id, expected), expected);
-    expect_class_and_icon(game.window_id);
+    expect_class_and_icon(game.window_id, game.pid());
   }
   xprop({"-root", "-remove", "_NET_WORKAREA"});
   xprop({"-root", "-remove", "_NET_CURRENT_DESKTOP"});
@@ -321,7 +273,7 @@ TEST_F(WorkArea, UnderAWindowManagerTheWholeFrameIsOnTheScreen) {
       EXPECT_GE(g.y - int(frame[2]), 0);
       EXPECT_LE(g.x + g.w + int(frame[1]), ROOMY_W);
       EXPECT_LE(g.y + g.h + int(frame[3]), ROOMY_H);
-      expect_class_and_icon(game.window_id);
+      expect_class_and_icon(game.window_id, game.pid());
     }
   } else {
     ADD_FAILURE() << "openbox never announced its work area";
