@@ -100,6 +100,10 @@ fuzz_run() {
   done
   [ -z "$failed" ]
 }
+# The score server on SQLite and on a throwaway PostgreSQL cluster the tests start themselves.
+server_tests() {
+  cd build && ctest -L server --output-on-failure --no-tests=error
+}
 cross_check() {
   ./scripts/cross_check.sh build
 }
@@ -154,6 +158,8 @@ window_pid=$!
 echo "== window tests started beside the other lanes (output follows when they end)"
 
 cross_and_package() {
+  echo "== the score server (SQLite and a throwaway PostgreSQL)"
+  stage cross "score server tests" server_tests
   echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
   stage cross "aarch64 and s390x corpus under qemu (with builds)" cross_check
   echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"

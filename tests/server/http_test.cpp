@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "game/day_seed.h"
@@ -260,6 +262,34 @@ TEST(ServerAdmin, ImportHideUnhideAndBackup) {
   server_process server({"--db", "sqlite:skyhop-server.db"}, folder.path);
   auto c = server.client();
   EXPECT_EQ(upload(c, bot_replay(107, "IMP"))->status, 409);
+}
+
+}  // namespace
+
+namespace {
+
+// The package's systemd unit: the confinement it promises, and systemd's own check of it (with
+// the program named where the build put it, since verify wants it to exist).
+TEST(ServerPackage, SystemdUnitVerifies) {
+  std::ifstream in(std::string(SKYHOP_SOURCE_DIR) + "/packaging/server/skyhop-server.service");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string unit = text.str();
+  for (const char *line : {"\nDynamicUser=yes\n", "\nProtectSystem=strict\n", "\nStateDirectory=skyhop-server\n",
+                           "\nWorkingDirectory=/var/lib/skyhop-server\n", "\nExecStart=/usr/bin/skyhop-server\n"})
+    EXPECT_NE(unit.find(line), std::string::npos) << line;
+  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  const std::string exec = "ExecStart=/usr/bin/skyhop-server";
+  unit.replace(unit.find(exec), exec.size(), "ExecStart=" + server_program());
+  temp_folder folder;
+  std::ofstream(folder.path + "/skyhop-server.service") << unit;
+  std::string out;
+  FILE *p = popen(("systemd-analyze verify --man=no " + folder.path + "/skyhop-server.service 2>&1").c_str(), "r");
+  ASSERT_TRUE(p);
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) out += line;
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace
