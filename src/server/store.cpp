@@ -164,6 +164,7 @@ class sql_store : public run_store {
   }
 
   add_result add_run(const new_run &run) override {
+    if (link_->dialect() == sql_dialect::sqlite) return add_together(run);
     return write([&](sql_connection &c) { return add_in(c, run); });
   }
 
@@ -337,6 +338,47 @@ class sql_store : public run_store {
   }
 
  private:
+  // SQLite has one writer at a time and a commit waits for the disk: the uploads that arrive while
+  // one transaction is being synced go into the next one together (one sync for all of them).
+  // Whoever finds no transaction under way writes the waiting runs and wakes their callers; each
+  // caller returns only once the transaction holding its run has committed.
+  struct waiting_run {
+    const new_run *run;
+    add_result result;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  add_result add_together(const new_run &run) {
+    waiting_run me{&run, {}, nullptr};
+    std::unique_lock lock(group_mutex_);
+    group_.push_back(&me);
+    while (!me.done) {
+      if (group_writing_) {
+        group_done_.wait(lock);
+        continue;
+      }
+      group_writing_ = true;
+      std::vector<waiting_run *> batch;
+      batch.swap(group_);
+      lock.unlock();
+      try {
+        write([&](sql_connection &c) {
+          for (waiting_run *w : batch) w->result = add_in(c, *w->run);
+          return 0;
+        });
+      } catch (...) {
+        for (waiting_run *w : batch) w->error = std::current_exception();
+      }
+      lock.lock();
+      for (waiting_run *w : batch) w->done = true;
+      group_writing_ = false;
+      group_done_.notify_all();
+    }
+    if (me.error) std::rethrow_exception(me.error);
+    return me.result;
+  }
+
   // Runs f in one write transaction, committed before it returns; tried again when the database
   // asks for it (a deadlock, a busy file).
   template <typename F>
@@ -397,6 +439,10 @@ class sql_store : public run_store {
 
   std::unique_ptr<sql_link> link_;
   connection_pool pool_;
+  std::mutex group_mutex_;
+  std::condition_variable group_done_;
+  std::vector<waiting_run *> group_;
+  bool group_writing_ = false;
 };
 
 }  // namespace
