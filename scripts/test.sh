@@ -4,8 +4,9 @@
 # aarch64 and s390x builds under qemu-user, the Debian package, and the window tests, each suite
 # under one of two private Xvfb servers. After the build three lanes run side by side: the window
 # tests, which mostly wait on the game and the display; the unit tests, then the sanitizer tree
-# and the fuzz entries; and the cross-built verifiers, then the package, whose waits on qemu,
-# apt and the package's own window the others fill. A table of how long each stage took, in wall
+# and the fuzz entries; and the score server's tests (on SQLite and a throwaway PostgreSQL), the
+# cross-built verifiers, then the package, whose waits on qemu, apt and the package's own window
+# the others fill. A table of how long each stage took, in wall
 # and processor seconds, ends the output.
 #
 #   ./scripts/test.sh          everything (what CI runs)
