@@ -109,3 +109,6 @@ if command -v lintian >/dev/null 2>&1; then
   # shellcheck disable=SC2086
   lintian -I --pedantic $debs || true
 fi
+
+# The score server: a package of its own (skyhop-server), made by its own script.
+./scripts/make_server_deb.sh "$build"

@@ -18,6 +18,12 @@ xvfb xauth xdotool x11-utils imagemagick libxml2-utils
 clang libclang-rt-14-dev
 fonts-dejavu-core libfreetype-dev python3-pil sox
 fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
+# The score server: HTTP, its two databases; its tests start a throwaway PostgreSQL and check the
+# systemd unit, its benchmark loads it with wrk.
+PACKAGES="$PACKAGES libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev"
+if [ "${1:-}" = tests ]; then
+  PACKAGES="$PACKAGES postgresql-15 systemd wrk"
+fi
 if [ "${1:-}" = tests ]; then
   PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox wmctrl appstream man-db lintian ffmpeg chromium"
 fi

@@ -4,8 +4,9 @@
 # aarch64 and s390x builds under qemu-user, the Debian package, and the window tests, each suite
 # under one of two private Xvfb servers. After the build three lanes run side by side: the window
 # tests, which mostly wait on the game and the display; the unit tests, then the sanitizer tree
-# and the fuzz entries; and the cross-built verifiers, then the package, whose waits on qemu,
-# apt and the package's own window the others fill. A table of how long each stage took, in wall
+# and the fuzz entries; and the score server's tests (on SQLite and a throwaway PostgreSQL), the
+# cross-built verifiers, then the package, whose waits on qemu, apt and the package's own window
+# the others fill. A table of how long each stage took, in wall
 # and processor seconds, ends the output.
 #
 #   ./scripts/test.sh          everything (what CI runs)
@@ -100,6 +101,10 @@ fuzz_run() {
   done
   [ -z "$failed" ]
 }
+# The score server on SQLite and on a throwaway PostgreSQL cluster the tests start themselves.
+server_tests() {
+  cd build && ctest -L server --output-on-failure --no-tests=error
+}
 cross_check() {
   ./scripts/cross_check.sh build
 }
@@ -154,6 +159,8 @@ window_pid=$!
 echo "== window tests started beside the other lanes (output follows when they end)"
 
 cross_and_package() {
+  echo "== the score server (SQLite and a throwaway PostgreSQL)"
+  stage cross "score server tests" server_tests
   echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
   stage cross "aarch64 and s390x corpus under qemu (with builds)" cross_check
   echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"
