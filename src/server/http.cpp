@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 
 namespace {
+
+constexpr int LISTEN_BACKLOG = 1024;
 
 // Tokens per address, refilled continuously up to a minute's worth; addresses live only here.
 class rate_limiter {
@@ -221,6 +224,15 @@ int serve_http(score_service &service, server_metrics &metrics, const http_optio
     send(res, score_service::error(503, "unavailable", "the database could not be reached"));
   });
 
+  // httplib listens with a backlog of 5: a burst of clients connecting at once (a load balancer's
+  // pool, a hundred players at the end of a daily) would see connections dropped. The listening
+  // socket is taken as httplib makes it and its backlog raised after the bind.
+  int listening = -1;
+  svr.set_socket_options([&listening](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   int port = options.port;
   if (port == 0) port = svr.bind_to_any_port(options.host);
   else if (!svr.bind_to_port(options.host, port)) port = -1;
@@ -228,6 +240,7 @@ int serve_http(score_service &service, server_metrics &metrics, const http_optio
     std::fprintf(stderr, "skyhop-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
     return 1;
   }
+  if (listening >= 0) ::listen(listening, LISTEN_BACKLOG);
   std::fprintf(stderr, "skyhop-server: listening on %s:%d\n", options.host.c_str(), port);
 
   // SIGTERM and SIGINT are blocked in every thread; this one waits for them and stops the

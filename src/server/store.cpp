@@ -164,48 +164,59 @@ class sql_store : public run_store {
   }
 
   add_result add_run(const new_run &run) override {
-    const std::string key = name_key(run.name);
+    return write([&](sql_connection &c) { return add_in(c, run); });
+  }
+
+  std::vector<add_result> add_runs(const std::vector<new_run> &runs) override {
     return write([&](sql_connection &c) {
-      add_result out;
-      c.query("INSERT INTO players(name_key, name, token_hash) VALUES($1, $2, $3) ON CONFLICT(name_key) DO NOTHING",
-              {key, run.name, run.token_hash});
-      const sql_rows owner = c.query("SELECT token_hash FROM players WHERE name_key = $1", {key});
-      if (owner.empty() || owner[0][0] != run.token_hash) {
-        out.outcome = add_outcome::name_taken;
-        return out;
-      }
-      const sql_rows added = c.query(
-          "INSERT INTO runs(sha256, name_key, name, comment, bytes, received_ms, seed, settings, results)"
-          " VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT(sha256) DO NOTHING RETURNING id",
-          {run.sha256, key, run.name, run.comment, sql_param::blob(run.bytes), run.received_ms, run.seed,
-           settings_text(run.settings), results_text(run.results)});
-      if (added.empty()) {
-        out.outcome = add_outcome::existing;
-        out.run = number(c.query("SELECT id FROM runs WHERE sha256 = $1", {run.sha256}).at(0)[0]);
-        return out;
-      }
-      out.run = number(added[0][0]);
-      // Boards in one order in every transaction, so two uploads never wait on each other in a ring.
-      std::vector<board_entry> boards = run.boards;
-      std::sort(boards.begin(), boards.end(), [](const auto &a, const auto &b) { return a.board < b.board; });
-      std::vector<std::string> new_players;
-      for (const board_entry &b : boards) {
-        c.query("INSERT INTO run_boards(run, board, name_key, value, received_ms) VALUES($1, $2, $3, $4, $5)",
-                {out.run, b.board, key, b.value, run.received_ms});
-        if (!c.query("INSERT INTO best(board, name_key, value, received_ms, run) VALUES($1, $2, $3, $4, $5)"
-                     " ON CONFLICT(board, name_key) DO NOTHING RETURNING run",
-                     {b.board, key, b.value, run.received_ms, out.run})
-                 .empty()) {
-          new_players.push_back(b.board);
-        } else {
-          c.query("UPDATE best SET value = $3, received_ms = $4, run = $5 WHERE board = $1 AND name_key = $2"
-                  " AND value < $3",
-                  {b.board, key, b.value, run.received_ms, out.run});
-        }
-      }
-      for (const std::string &board : new_players) count_players(c, board, 1);
+      std::vector<add_result> out;
+      for (const new_run &run : runs) out.push_back(add_in(c, run));
       return out;
     });
+  }
+
+  // One run inside the caller's transaction.
+  static add_result add_in(sql_connection &c, const new_run &run) {
+    const std::string key = name_key(run.name);
+    add_result out;
+    c.query("INSERT INTO players(name_key, name, token_hash) VALUES($1, $2, $3) ON CONFLICT(name_key) DO NOTHING",
+            {key, run.name, run.token_hash});
+    const sql_rows owner = c.query("SELECT token_hash FROM players WHERE name_key = $1", {key});
+    if (owner.empty() || owner[0][0] != run.token_hash) {
+      out.outcome = add_outcome::name_taken;
+      return out;
+    }
+    const sql_rows added = c.query(
+        "INSERT INTO runs(sha256, name_key, name, comment, bytes, received_ms, seed, settings, results)"
+        " VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT(sha256) DO NOTHING RETURNING id",
+        {run.sha256, key, run.name, run.comment, sql_param::blob(run.bytes), run.received_ms, run.seed,
+         settings_text(run.settings), results_text(run.results)});
+    if (added.empty()) {
+      out.outcome = add_outcome::existing;
+      out.run = number(c.query("SELECT id FROM runs WHERE sha256 = $1", {run.sha256}).at(0)[0]);
+      return out;
+    }
+    out.run = number(added[0][0]);
+    // Boards in one order in every transaction, so two uploads never wait on each other in a ring.
+    std::vector<board_entry> boards = run.boards;
+    std::sort(boards.begin(), boards.end(), [](const auto &a, const auto &b) { return a.board < b.board; });
+    std::vector<std::string> new_players;
+    for (const board_entry &b : boards) {
+      c.query("INSERT INTO run_boards(run, board, name_key, value, received_ms) VALUES($1, $2, $3, $4, $5)",
+              {out.run, b.board, key, b.value, run.received_ms});
+      if (!c.query("INSERT INTO best(board, name_key, value, received_ms, run) VALUES($1, $2, $3, $4, $5)"
+                   " ON CONFLICT(board, name_key) DO NOTHING RETURNING run",
+                   {b.board, key, b.value, run.received_ms, out.run})
+               .empty()) {
+        new_players.push_back(b.board);
+      } else {
+        c.query("UPDATE best SET value = $3, received_ms = $4, run = $5 WHERE board = $1 AND name_key = $2"
+                " AND value < $3",
+                {b.board, key, b.value, run.received_ms, out.run});
+      }
+    }
+    for (const std::string &board : new_players) count_players(c, board, 1);
+    return out;
   }
 
   std::optional<stored_run> run(int64_t id) override {

@@ -100,6 +100,8 @@ class run_store {
   // keeps the earlier run), or finds the row these bytes already have. The name is claimed for
   // the token when it is free.
   virtual add_result add_run(const new_run &run) = 0;
+  // The same for many runs in one transaction (a bulk load: one commit instead of one per run).
+  virtual std::vector<add_result> add_runs(const std::vector<new_run> &runs) = 0;
 
   virtual std::optional<stored_run> run(int64_t id) = 0;
   virtual std::optional<std::vector<uint8_t>> replay_bytes(int64_t id) = 0;

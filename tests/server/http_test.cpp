@@ -141,6 +141,7 @@ TEST_P(ServerTest, OneUploadSentAHundredTimesAtOnce) {
       auto c = server->client(60);
       auto res = upload(c, game);
       const int status = res ? res->status : -1;
+      if (status != 201 && status != 200) ADD_FAILURE() << status << " " << (res ? res->body : httplib::to_string(res.error()));
       (status == 201 ? created : status == 200 ? repeated : other)++;
     });
   for (auto &t : senders) t.join();
@@ -148,6 +149,7 @@ TEST_P(ServerTest, OneUploadSentAHundredTimesAtOnce) {
   EXPECT_EQ(repeated, 99);
   EXPECT_EQ(other, 0);
   EXPECT_EQ(server->terminate(), 0);
+  if (other) ADD_FAILURE() << server->log();
   EXPECT_EQ(open_store(db_, 1)->run_count(), 1);
 }
 
