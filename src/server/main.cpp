@@ -41,6 +41,7 @@ const char *USAGE =
     "  --video-cache DIR  where videos are kept (default skyhop-videos in the working folder)\n"
     "  --video-cache-mb N the videos' folder is kept under this size (default 1024)\n"
     "  --video-max-seconds N  longest game made into a video, in game seconds (default 600)\n"
+    "  --video-nice N     the exporter's nice level (default 15)\n"
     "  --help, --version\n"
     "\n"
     "admin hide RUN / unhide RUN   take a run off every board, or put it back\n"
@@ -165,6 +166,7 @@ int main(int argc, char **argv) {
     else if (arg == "--video-cache") video.cache_dir = value();
     else if (arg == "--video-cache-mb") video.cache_bytes = parse_option(arg, value(), 1, 1 << 24) << 20;
     else if (arg == "--video-max-seconds") video.max_ticks = parse_option(arg, value(), 1, 3 * 3600) * 50;
+    else if (arg == "--video-nice") video.nice = int(parse_option(arg, value(), 0, 19));
     else if (arg == "admin") is_admin = true;
     else usage_error("unknown argument " + arg);
   }

@@ -14,11 +14,14 @@ const std::array<const char *, BOARD_COUNT> BOARD_TITLES = {
 
 std::string num(int64_t v) { return std::to_string(v); }
 
-// "2026-12-14 04:32" (UTC) of a time in milliseconds.
+// "2026-12-14 04:32" (UTC) of a time in milliseconds, kept on one line.
 std::string when(int64_t ms) {
   const std::string t = time_text(ms);
-  return t.substr(0, 10) + " " + t.substr(11, 5);
+  return "<time datetime=\"" + t + "\">" + t.substr(0, 10) + " " + t.substr(11, 5) + "</time>";
 }
+
+// A day (already HTML) that a narrow screen must not break at its hyphens.
+std::string day_span(const std::string &day) { return "<time datetime=\"" + day + "\">" + day + "</time>"; }
 
 std::string player_link(const std::string &name) {
   return "<a href=\"/players/" + html_text(path_segment(name)) + "\">" + html_text(name) + "</a>";
@@ -150,11 +153,12 @@ std::string render_home(const home_view &v) {
        "klawiszu, i wpisuje je na tablice tylko wtedy, gdy wszystkie piętnaście wyników zgadza się z "
        "zapisanymi w pliku.</p>\n";
   const std::string day = html_text(v.today);
-  b += "<section>\n<h2>Dzienna wspinaczka " + day + "</h2>\n";
-  b += board_table("Pierwsza dwudziestka dnia " + day, v.daily, "Dziś nikt jeszcze nie wspiął się na dzienną wieżę.");
+  b += "<section>\n<h2>Dzienna wspinaczka " + day_span(day) + "</h2>\n";
+  b += board_table("Pierwsza dwudziestka dnia " + day_span(day), v.daily,
+                   "Dziś nikt jeszcze nie wspiął się na dzienną wieżę.");
   b += "<p class=\"links\"><a href=\"/daily/" + day + "\">Cała tablica dnia</a>";
   if (!v.daily.rows.empty())
-    b += " · <a download href=\"/api/daily/" + day + "/ghost\">Pobierz ducha dnia (.skr)</a>";
+    b += " <a download href=\"/api/daily/" + day + "/ghost\">Pobierz ducha dnia (.skr)</a>";
   b += "</p>\n</section>\n<section>\n<h2>Najlepsze wyniki wszech czasów</h2>\n";
   b += board_table("Pierwsza dziesiątka: wynik", v.score, "Na tablicy nie ma jeszcze nikogo.");
   b += "<p class=\"links\"><a href=\"/boards/score\">Cała tablica</a></p>\n</section>\n<section>\n"
@@ -182,7 +186,7 @@ std::string render_board(const board_view &v) {
 
 std::string render_day(const day_view &v) {
   const std::string day = html_text(v.day);
-  std::string b = "<h1>Dzienna wspinaczka " + day + "</h1>\n<nav class=\"days\"><a rel=\"prev\" href=\"/daily/" +
+  std::string b = "<h1>Dzienna wspinaczka " + day_span(day) + "</h1>\n<nav class=\"days\"><a rel=\"prev\" href=\"/daily/" +
                   html_text(v.previous) + "\">← " + html_text(v.previous) + "</a>";
   if (!v.next.empty()) b += " <a rel=\"next\" href=\"/daily/" + html_text(v.next) + "\">" + html_text(v.next) + " →</a>";
   b += "</nav>\n";
@@ -236,7 +240,7 @@ std::string render_run(const run_view &v) {
   }
   b += "</tbody>\n</table>\n";
 
-  b += "<table class=\"rules\">\n<caption>Zasady i ziarno</caption>\n<tbody>\n<tr><th scope=\"row\">Zasady</th><td>" +
+  b += "<table class=\"rules\">\n<caption>Zasady i ziarno</caption>\n<tbody>\n<tr><th scope=\"row\">Zasady</th><td class=\"num\">" +
        std::string(is_classic(r.settings) ? "klasyczne" : "własne") + "</td></tr>\n" + settings_rows(r.settings) +
        "<tr><th scope=\"row\">Ziarno</th><td class=\"num\">" + num(r.seed) + "</td></tr>\n</tbody>\n</table>\n";
 

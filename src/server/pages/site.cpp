@@ -131,7 +131,13 @@ void page_site::serve_run(const httplib::Request &req, httplib::Response &res, i
   run_view v;
   v.run = *run;
   v.claims = check->claims;
-  v.places = store_.places(id);
+  // In the game's table order, the day's board last.
+  const std::vector<run_place> places = store_.places(id);
+  for (const char *board : BOARD_NAMES)
+    for (const run_place &p : places)
+      if (p.board == board) v.places.push_back(p);
+  for (const run_place &p : places)
+    if (p.board.starts_with(DAILY_PREFIX)) v.places.push_back(p);
   v.report = check->report;
   v.report_inline = check->report.size() <= INLINE_REPORT_BYTES;
   v.ticks = check->ticks;

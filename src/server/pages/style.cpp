@@ -8,6 +8,7 @@ const std::string &page_stylesheet() {
 html{background:var(--night) linear-gradient(var(--night),var(--sky)) fixed;color:var(--ink)}
 body{margin:0 auto;max-width:60rem;padding:0 .75rem;font:16px/1.45 "DejaVu Sans",Verdana,sans-serif}
 a{color:#a34a12}
+time{white-space:nowrap}
 a:focus-visible{outline:3px solid #ffa242}
 img{image-rendering:pixelated}
 header.top{display:flex;flex-wrap:wrap;align-items:center;justify-content:space-between;gap:.5rem;padding:.75rem 0}

@@ -10,6 +10,7 @@ Run with Debian's /usr/bin/python3 (Selenium is a Debian package). With --screen
 is also kept as a PNG at 1280 and 390 px wide."""
 import argparse
 import calendar
+import html
 import http.client
 import json
 import os
@@ -133,6 +134,17 @@ def board_rows_on_page(css='table.board'):
     return out
 
 
+ROW = re.compile(r'<td class="place">(\d+)</td><td class="name"><a href="[^"]*">([^<]*)</a></td>'
+                 r'<td class="num value">(-?\d+)</td>.*?<a href="/runs/(\d+)">')
+
+
+def board_rows_in_html(path):
+    """(place, name, value, run) of each board row in the page's HTML, without the browser."""
+    status, _, body = request('GET', path)
+    assert status == 200, (path, status)
+    return [(int(p), html.unescape(n), int(v), int(r)) for p, n, v, r in ROW.findall(body.decode())]
+
+
 def board_rows_of_api(board, limit=50, offset=0):
     page = api('/api/boards/%s?limit=%d&offset=%d' % (board, limit, offset))
     return [(r['place'], r['name'], r['value'], r['run']) for r in page['rows']]
@@ -182,7 +194,9 @@ def start():
     log = LOG = open(os.path.join(FOLDER, 'server.log'), 'w+')
     SERVER = subprocess.Popen([ARGS.server, '--db', 'sqlite:' + os.path.join(FOLDER, 'runs.db'),
                                '--listen', '127.0.0.1:0', '--now', str(NOW), '--rate', '0', '--game', ARGS.game,
-                               '--video-cache', os.path.join(FOLDER, 'videos'), '--video-max-seconds', '12'],
+                               '--video-cache', os.path.join(FOLDER, 'videos'), '--video-max-seconds', '12',
+                               # The machine running the tests is busy: a niced export would wait.
+                               '--video-nice', '0'],
                               stdout=log, stderr=log, cwd=FOLDER)
     for _ in range(200):
         log.seek(0)
@@ -228,6 +242,12 @@ def tearDownModule():
 class Pages(unittest.TestCase):
     seen_links = set()
 
+    def setUp(self):
+        self.started = time.monotonic()
+
+    def tearDown(self):
+        sys.stderr.write('(%.1f s) ' % (time.monotonic() - self.started))
+
     def test_home_shows_the_day_the_best_and_the_latest(self):
         load('/')
         tables = BROWSER.find_elements(By.CSS_SELECTOR, 'table.board')
@@ -246,8 +266,11 @@ class Pages(unittest.TestCase):
         screenshot('home')
 
     def test_every_board_matches_the_api_and_pages_link_on(self):
+        # One page renders every board: three in the browser, all fifteen from their HTML.
         for board in ('score', 'combo', 'floor', 'lost-combo', 'no-combo-floor', 'clock-1', 'clock-2', 'clock-3',
                       'clock-4', 'clock-5', 'jumps-1', 'jumps-2', 'jumps-3', 'jumps-4', 'jumps-5'):
+            self.assertEqual(board_rows_in_html('/boards/' + board), board_rows_of_api(board), board)
+        for board in ('lost-combo', 'jumps-5'):
             load('/boards/' + board)
             self.assertEqual(board_rows_on_page(), board_rows_of_api(board), board)
         load('/boards/score')
@@ -354,7 +377,6 @@ class Pages(unittest.TestCase):
             self.assertIn('w przygotowaniu', BROWSER.find_element(By.CSS_SELECTOR, 'section p.note').text)
             self.assertLess(time.time(), deadline, 'the video was not made in time')
             time.sleep(1)
-        screenshot('run')
         BROWSER.execute_script("const v = document.querySelector('video'); v.muted = true; v.play();")
         state = None
         for _ in range(100):
@@ -368,6 +390,10 @@ class Pages(unittest.TestCase):
         time.sleep(0.5)
         later = BROWSER.execute_script("return document.querySelector('video').currentTime")
         self.assertGreater(later, first)
+        if ARGS.screenshots:
+            BROWSER.execute_script("const v = document.querySelector('video'); v.pause(); v.currentTime = 3;")
+            time.sleep(0.5)
+            screenshot('run')
 
     def test_markup_in_a_name_and_comment_is_shown_as_plain_text(self):
         run = RUNS['hostile.skr']
