@@ -9,11 +9,13 @@ The layers, lowest first. A folder may include its own files and any folder belo
   ui       widgets (menus, scroller, popup, text entry) and the screens made only of them
   play     the play loop, replays, the check, the screens around a game
   app      the shell on top: entry, command line, start-up, main-menu loop
+  server   the score server, a program of its own on the replay check
 A folder below one of these (play/replay_core) is a node of its own in the graph and takes its
 parent's layer.
 
 Headless code must build without the game library, X11 or a sound or picture library: the replay
-check's own folder (play/replay_core) and the verifier's entry (app/check_main.cpp). Following
+check's own folder (play/replay_core), the verifier's entry (app/check_main.cpp) and the score
+server (server/). Following
 our includes from each of its files, file by file, no file reached may include such a library's
 header.
 Usage: include_graph.py [SRC_DIR]
@@ -22,11 +24,11 @@ import os
 import re
 import sys
 
-LAYERS = ["game", "base", "media", "profile", "ui", "play", "app"]
+LAYERS = ["game", "base", "media", "profile", "ui", "play", "app", "server"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
 FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
-HEADLESS = ["play/replay_core/", "app/check_main.cpp"]
+HEADLESS = ["play/replay_core/", "app/check_main.cpp", "server/"]
 # The headers of the game library, the windowing system and the sound and picture libraries.
 LIBRARY_HEADER = re.compile(r'^(allegro|alleggl|loadpng|X11/|GL/|vorbis/|ogg/|png\.h|zlib\.h|build_config\.h)')
 

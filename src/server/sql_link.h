@@ -41,8 +41,12 @@ using sql_rows = std::vector<sql_row>;
 class sql_connection {
  public:
   virtual ~sql_connection() = default;
-  // The SQL statement itself must be a literal of the program: it names the prepared statement.
-  virtual sql_rows query(const std::string &sql, std::initializer_list<sql_param> params = {}) = 0;
+  // The SQL statement itself must be made by the program, never of outside text: it names the
+  // prepared statement.
+  virtual sql_rows query(const std::string &sql, const std::vector<sql_param> &params) = 0;
+  sql_rows query(const std::string &sql, std::initializer_list<sql_param> params = {}) {
+    return query(sql, std::vector<sql_param>(params));
+  }
   virtual void begin_write() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;

@@ -164,6 +164,7 @@ class sql_store : public run_store {
   }
 
   add_result add_run(const new_run &run) override {
+    if (link_->dialect() == sql_dialect::sqlite) return add_together(run);
     return write([&](sql_connection &c) { return add_in(c, run); });
   }
 
@@ -200,22 +201,41 @@ class sql_store : public run_store {
     // Boards in one order in every transaction, so two uploads never wait on each other in a ring.
     std::vector<board_entry> boards = run.boards;
     std::sort(boards.begin(), boards.end(), [](const auto &a, const auto &b) { return a.board < b.board; });
-    std::vector<std::string> new_players;
-    for (const board_entry &b : boards) {
-      c.query("INSERT INTO run_boards(run, board, name_key, value, received_ms) VALUES($1, $2, $3, $4, $5)",
-              {out.run, b.board, key, b.value, run.received_ms});
-      if (!c.query("INSERT INTO best(board, name_key, value, received_ms, run) VALUES($1, $2, $3, $4, $5)"
-                   " ON CONFLICT(board, name_key) DO NOTHING RETURNING run",
-                   {b.board, key, b.value, run.received_ms, out.run})
-               .empty()) {
-        new_players.push_back(b.board);
-      } else {
-        c.query("UPDATE best SET value = $3, received_ms = $4, run = $5 WHERE board = $1 AND name_key = $2"
-                " AND value < $3",
-                {b.board, key, b.value, run.received_ms, out.run});
-      }
+    if (boards.empty()) return out;
+    // One statement per table for all the run's boards: a round trip to PostgreSQL, or a pass of
+    // SQLite's statement machine, per table rather than per board. Parameters: $1 run, $2 name,
+    // $3 time, then board and value in pairs from $4.
+    std::vector<sql_param> params = {out.run, key, run.received_ms};
+    std::string rows, pairs;
+    for (std::size_t i = 0; i < boards.size(); i++) {
+      const std::string b = "$" + std::to_string(4 + 2 * i), v = "$" + std::to_string(5 + 2 * i);
+      params.emplace_back(boards[i].board);
+      params.emplace_back(boards[i].value);
+      rows += (i ? ", (" : "(") + b + ", $2, " + v + ", $3, $1)";
+      pairs += (i ? ", (CAST(" : "(CAST(") + b + " AS TEXT), CAST(" + v + " AS INTEGER))";
     }
-    for (const std::string &board : new_players) count_players(c, board, 1);
+    c.query("INSERT INTO run_boards(board, name_key, value, received_ms, run) VALUES " + rows, params);
+    const sql_rows fresh = c.query("INSERT INTO best(board, name_key, value, received_ms, run) VALUES " + rows +
+                                       " ON CONFLICT(board, name_key) DO NOTHING RETURNING board",
+                                   params);
+    // Where the player was on the board already, the run takes the row only with a higher value.
+    c.query("UPDATE best SET value = v.column2, received_ms = $3, run = $1 FROM (VALUES " + pairs +
+                ") AS v WHERE best.board = v.column1 AND best.name_key = $2 AND best.value < v.column2",
+            params);
+    if (!fresh.empty()) {
+      std::vector<std::string> new_players;
+      for (const sql_row &r : fresh) new_players.push_back(r[0].value_or(""));
+      std::sort(new_players.begin(), new_players.end());
+      std::vector<sql_param> names;
+      std::string counted;
+      for (std::size_t i = 0; i < new_players.size(); i++) {
+        names.emplace_back(new_players[i]);
+        counted += (i ? ", ($" : "($") + std::to_string(i + 1) + ", 1)";
+      }
+      c.query("INSERT INTO board_counts(board, players) VALUES " + counted +
+                  " ON CONFLICT(board) DO UPDATE SET players = board_counts.players + 1",
+              names);
+    }
     return out;
   }
 
@@ -260,10 +280,11 @@ class sql_store : public run_store {
   std::vector<run_place> places(int64_t id) override {
     auto c = pool_.take();
     const sql_rows rows = c->query(
-        "SELECT rb.board, rb.value FROM run_boards rb JOIN runs r ON r.id = rb.run WHERE rb.run = $1 AND r.hidden = 0",
+        "SELECT rb.board, (SELECT COUNT(*) FROM best b WHERE b.board = rb.board AND b.value > rb.value)"
+        " FROM run_boards rb JOIN runs r ON r.id = rb.run WHERE rb.run = $1 AND r.hidden = 0",
         {id});
     std::vector<run_place> out;
-    for (const sql_row &row : rows) out.push_back({row[0].value_or(""), 1 + greater(*c, row[0].value_or(""), number(row[1]))});
+    for (const sql_row &row : rows) out.push_back({row[0].value_or(""), 1 + number(row[1])});
     return out;
   }
 
@@ -353,6 +374,47 @@ class sql_store : public run_store {
   }
 
  private:
+  // SQLite has one writer at a time and a commit waits for the disk: the uploads that arrive while
+  // one transaction is being synced go into the next one together (one sync for all of them).
+  // Whoever finds no transaction under way writes the waiting runs and wakes their callers; each
+  // caller returns only once the transaction holding its run has committed.
+  struct waiting_run {
+    const new_run *run;
+    add_result result;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  add_result add_together(const new_run &run) {
+    waiting_run me{&run, {}, nullptr};
+    std::unique_lock lock(group_mutex_);
+    group_.push_back(&me);
+    while (!me.done) {
+      if (group_writing_) {
+        group_done_.wait(lock);
+        continue;
+      }
+      group_writing_ = true;
+      std::vector<waiting_run *> batch;
+      batch.swap(group_);
+      lock.unlock();
+      try {
+        write([&](sql_connection &c) {
+          for (waiting_run *w : batch) w->result = add_in(c, *w->run);
+          return 0;
+        });
+      } catch (...) {
+        for (waiting_run *w : batch) w->error = std::current_exception();
+      }
+      lock.lock();
+      for (waiting_run *w : batch) w->done = true;
+      group_writing_ = false;
+      group_done_.notify_all();
+    }
+    if (me.error) std::rethrow_exception(me.error);
+    return me.result;
+  }
+
   // Runs f in one write transaction, committed before it returns; tried again when the database
   // asks for it (a deadlock, a busy file).
   template <typename F>
@@ -431,6 +493,10 @@ class sql_store : public run_store {
 
   std::unique_ptr<sql_link> link_;
   connection_pool pool_;
+  std::mutex group_mutex_;
+  std::condition_variable group_done_;
+  std::vector<waiting_run *> group_;
+  bool group_writing_ = false;
 };
 
 }  // namespace

@@ -39,7 +39,8 @@ class pg_connection : public sql_connection {
   }
   ~pg_connection() override { PQfinish(conn_); }
 
-  sql_rows query(const std::string &sql, std::initializer_list<sql_param> params) override {
+  using sql_connection::query;
+  sql_rows query(const std::string &sql, const std::vector<sql_param> &params) override {
     reconnect_if_lost();
     const std::string &name = prepare(sql);
     std::vector<std::string> numbers;

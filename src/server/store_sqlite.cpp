@@ -32,7 +32,8 @@ class sqlite_connection : public sql_connection {
     sqlite3_close(db_);
   }
 
-  sql_rows query(const std::string &sql, std::initializer_list<sql_param> params) override {
+  using sql_connection::query;
+  sql_rows query(const std::string &sql, const std::vector<sql_param> &params) override {
     sqlite3_stmt *stmt = prepare(sql);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);

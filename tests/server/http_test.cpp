@@ -122,7 +122,8 @@ TEST_P(ServerTest, UploadRankDownloadAndDelete) {
   const std::string metrics = c.Get("/metrics")->body;
   for (const char *line : {"skyhop_uploads_total{outcome=\"accepted\"} 3", "skyhop_uploads_total{outcome=\"repeated\"} 1",
                            "skyhop_check_seconds_count 4", "skyhop_db_seconds_count{op=\"add_run\"} 4",
-                           "skyhop_requests_total{route=\"POST /api/runs\",status=\"201\"} 3"})
+                           // Counted once the answer is sent: the latest uploads' may still be on their way.
+                           "skyhop_requests_total{route=\"GET /api/boards/BOARD\",status=\"404\"} 1"})
     EXPECT_NE(metrics.find(line), std::string::npos) << line << " in\n" << metrics;
   EXPECT_EQ(server->terminate(), 0);
   // One line per request on stderr, without the client's address.
