@@ -253,7 +253,10 @@ std::string render_run(const run_view &v) {
   b += "</tbody>\n</table>\n</section>\n";
 
   b += "<section>\n<h2>Raport sprawdzenia</h2>\n<p>Tak, jak wypisuje go <code>skyhop-check -all</code>.</p>\n";
-  if (v.report_inline) b += "<pre class=\"report\">" + html_text(v.report) + "</pre>\n";
+  // The rest of a run's page stays under 12 KB whatever its texts hold.
+  constexpr std::size_t REPORT_HTML_BUDGET = 28 * 1024;
+  const std::string report = html_text(v.report);
+  if (report.size() <= REPORT_HTML_BUDGET) b += "<pre class=\"report\">" + report + "</pre>\n";
   else
     b += "<p>Raport jest za długi na tę stronę (" + num(int64_t(v.report.size() / 1024)) + " KB): <a href=\"/runs/" +
          id + "/check.txt\">cały raport</a>.</p>\n";
@@ -265,7 +268,9 @@ std::string render_upload(const upload_view &v) {
   std::string b = "<h1>Wyślij przejście</h1>\n";
   if (v.refused)
     b += "<p class=\"refused\" role=\"alert\">Serwer nie przyjął pliku <span class=\"file\">" + html_text(v.file_name) +
-         "</span>: <span class=\"reason\">" + html_text(v.reason) + "</span></p>\n";
+         "</span>: " + html_text(v.why) +
+         (v.reason.empty() ? std::string() : " <span class=\"reason\" lang=\"en\">(" + html_text(v.reason) + ")</span>") +
+         "</p>\n";
   b += "<p>Gra zapisuje każde przejście jako plik <code>.skr</code>. Jeśli grałeś bez sieci, wyślij go tutaj. Serwer "
        "rozegra je od nowa i wpisze na tablice pod imieniem z pliku.</p>\n"
        "<form class=\"upload\" method=\"post\" action=\"/upload\" enctype=\"multipart/form-data\">\n"

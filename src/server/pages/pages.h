@@ -56,8 +56,8 @@ struct run_view {
   stored_run run;
   game_results claims;          // what the file says it scored
   std::vector<run_place> places;
-  std::string report;           // the check's report as skyhop-check -all prints it
-  bool report_inline = true;    // false: too long for the page, linked instead
+  std::string report;           // the check's report as skyhop-check -all prints it; linked
+                                // instead of shown when the page would pass 40 KB
   int64_t ticks = 0;            // the game's length in ticks (50 a second)
   video_state video = video_state::no_game;
   int64_t max_video_ticks = 0;
@@ -66,7 +66,8 @@ struct run_view {
 struct upload_view {
   bool refused = false;
   std::string file_name;  // as the browser sent it
-  std::string reason;     // the check's words, or the server's
+  std::string why;        // in Polish, for a person
+  std::string reason;     // the check's own words (English, as the API gives them); may be empty
 };
 
 std::string render_home(const home_view &v);

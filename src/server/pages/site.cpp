@@ -17,8 +17,6 @@ namespace {
 constexpr int64_t DAY_MS = int64_t(86400) * 1000;
 constexpr int64_t HOME_DAILY_ROWS = 20, HOME_SCORE_ROWS = 10, HOME_LATEST_ROWS = 10;
 constexpr int64_t MAX_PAGE = 1000000;
-// A run's page holds its report inline up to this size, so the page stays under 40 KB.
-constexpr std::size_t INLINE_REPORT_BYTES = 24 * 1024;
 
 // No script at all, no inline style, nothing from elsewhere, no framing.
 constexpr const char *CSP =
@@ -139,7 +137,6 @@ void page_site::serve_run(const httplib::Request &req, httplib::Response &res, i
   for (const run_place &p : places)
     if (p.board.starts_with(DAILY_PREFIX)) v.places.push_back(p);
   v.report = check->report;
-  v.report_inline = check->report.size() <= INLINE_REPORT_BYTES;
   v.ticks = check->ticks;
   v.video = videos_.request(id, *bytes, check->ticks);
   v.max_video_ticks = videos_.max_ticks();
@@ -249,21 +246,21 @@ void page_site::add_routes(httplib::Server &svr, std::function<bool(const std::s
     if (!req.is_multipart_form_data() ||
         !same_origin_post(req.get_header_value("Origin"), req.get_header_value("Sec-Fetch-Site"),
                           req.get_header_value("Host"))) {
-      v.reason = "formularz wysyłania przyjmuje tylko pliki z tej strony (multipart/form-data z tego samego źródła)";
+      v.why = "formularz przyjmuje tylko pliki wysłane z tej strony (multipart/form-data z tego samego źródła).";
       return send_page(req, res, render_upload(v), "no-store", 403);
     }
     if (!allow_upload(req.remote_addr)) {
-      v.reason = "za dużo przesłań z tego adresu; spróbuj za minutę";
+      v.why = "za dużo przesłań z tego adresu; spróbuj za minutę.";
       res.set_header("Retry-After", "60");
       return send_page(req, res, render_upload(v), "no-store", 429);
     }
     const std::string token = req.has_file("token") ? req.get_file_value("token").content : std::string();
     if (!valid_token(token)) {
-      v.reason = "żeton to od 22 do 64 znaków A–Z a–z 0–9 _ -";
+      v.why = "żeton to od 22 do 64 znaków A–Z a–z 0–9 _ -.";
       return send_page(req, res, render_upload(v), "no-store", 400);
     }
     if (!req.has_file("replay") || file.content.empty()) {
-      v.reason = "nie wybrano pliku";
+      v.why = "nie wybrano pliku.";
       return send_page(req, res, render_upload(v), "no-store", 400);
     }
     upload_note note;
@@ -274,6 +271,12 @@ void page_site::add_routes(httplib::Server &svr, std::function<bool(const std::s
       return;
     }
     v.reason = note.detail;
+    switch (a.status) {
+      case 409: v.why = "to imię należy do innego gracza, z innym żetonem."; break;
+      case 413: v.why = "plik jest większy niż jakakolwiek powtórka, którą gra zapisuje."; break;
+      case 422: v.why = "sprawdzenie go nie przepuściło."; break;
+      default: v.why = "serwer nie mógł go teraz przyjąć."; break;
+    }
     send_page(req, res, render_upload(v), "no-store", a.status);
   });
 

@@ -434,7 +434,7 @@ class Pages(unittest.TestCase):
         BROWSER.find_element(By.CSS_SELECTOR, 'form button').click()
         _, refusal = upload('forged.skr', TOKENS['upload'])
         self.assertEqual(refusal['error'], 'mismatch')
-        self.assertEqual(BROWSER.find_element(By.CSS_SELECTOR, '.refused .reason').text, refusal['detail'])
+        self.assertEqual(BROWSER.find_element(By.CSS_SELECTOR, '.refused .reason').text, '(%s)' % refusal['detail'])
         # Chromium sends a quote in a file name as %22; the rest arrives, and shows, as it is.
         self.assertEqual(BROWSER.find_element(By.CSS_SELECTOR, '.refused .file').text,
                          os.path.basename(odd).replace('"', '%22'))
