@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the score server's pixel art (the character and a floor tile) and writes it as PNG bytes
-into src/server/pages/art.cpp, so the server carries its pictures inside the program.
+into src/server/page_art.cpp, so the server carries its pictures inside the program.
 
 Run from the repository's root after changing a picture: python3 tools/server_art.py
 Standard library only (zlib, struct)."""
@@ -86,10 +86,10 @@ def literal(data):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else 'src/server/pages/art.cpp'
+    out = sys.argv[1] if len(sys.argv) > 1 else 'src/server/page_art.cpp'
     pictures = [('art_character_png', png(CHARACTER)), ('art_floor_png', png(FLOOR))]
     text = ('// Written by tools/server_art.py from the pictures drawn there; change them there.\n'
-            '#include "server/pages/pages.h"\n\n')
+            '#include "server/pages.h"\n\n')
     for name, data in pictures:
         text += ('const std::string &%s() {\n  static const std::string bytes(\n%s,\n      %d);\n  return bytes;\n}\n\n'
                  % (name, literal(data), len(data)))

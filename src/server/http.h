@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/metrics.h"
-#include "server/pages/site.h"
+#include "server/page_site.h"
 #include "server/service.h"
 
 struct http_options {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "server/http.h"
-#include "server/pages/site.h"
-#include "server/video/video_queue.h"
+#include "server/page_site.h"
+#include "server/video_queue.h"
 #include "server/service.h"
 #include "server/store.h"
 

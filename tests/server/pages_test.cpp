@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "server/boards.h"
-#include "server/pages/html.h"
-#include "server/pages/pages.h"
-#include "server/pages/site.h"
+#include "server/page_html.h"
+#include "server/pages.h"
+#include "server/page_site.h"
 
 namespace {
 

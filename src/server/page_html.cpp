@@ -1,4 +1,4 @@
-#include "server/pages/html.h"
+#include "server/page_html.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Written by tools/server_art.py from the pictures drawn there; change them there.
-#include "server/pages/pages.h"
+#include "server/pages.h"
 
 const std::string &art_character_png() {
   static const std::string bytes(

@@ -1,9 +1,9 @@
-#include "server/pages/pages.h"
+#include "server/pages.h"
 
 #include <array>
 
 #include "server/boards.h"
-#include "server/pages/html.h"
+#include "server/page_html.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "server/pages/pages.h"
+#include "server/pages.h"
 #include "server/service.h"
 #include "server/store.h"
-#include "server/video/video_queue.h"
+#include "server/video_queue.h"
 
 namespace httplib {
 class Server;

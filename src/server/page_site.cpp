@@ -1,4 +1,4 @@
-#include "server/pages/site.h"
+#include "server/page_site.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,4 @@
-#include "server/video/video_queue.h"
+#include "server/video_queue.h"
 
 #include <dirent.h>
 #include <fcntl.h>

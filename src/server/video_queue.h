@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/pages/pages.h"
+#include "server/pages.h"
 
 struct video_options {
   std::string exporter;                         // the game program; empty: no videos

@@ -1,6 +1,6 @@
 // The one stylesheet: the game's night sky, its cream paper panels and orange headings, its
 // grassy floors; pixel art scaled without smoothing.
-#include "server/pages/pages.h"
+#include "server/pages.h"
 
 const std::string &page_stylesheet() {
   static const std::string css = R"css(:root{--night:#100c29;--sky:#192055;--paper:#fff3d6;--ink:#331c14;--orange:#ffa242;--rust:#c78054;--grass:#5d9324;--soil:#5c4536;--day:#7ca0e6}
