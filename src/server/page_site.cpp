@@ -1,10 +1,12 @@
 #include "server/page_site.h"
 
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "play/replay_core/check.h"
 #include "play/replay_core/check_run.h"
@@ -225,11 +227,24 @@ void page_site::add_routes(httplib::Server &svr, std::function<bool(const std::s
 
   svr.Get(R"(/runs/(\d{1,17})/video\.webm)", [this](const httplib::Request &req, httplib::Response &res) {
     const std::string path = videos_.take_file(std::stoll(req.matches[1].str()));
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) return send_error(req, res, 404, "Tego filmu jeszcze nie ma.");
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return send_error(req, res, 404, "Tego filmu jeszcze nie ma.");
     security_headers(res);
     res.set_header("Cache-Control", "public, max-age=86400");
-    res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "video/webm");
+    // Streamed in pieces (and in the ranges a player asks for): a long game's video is tens of
+    // megabytes, which no request should hold in memory. The file is opened once per answer;
+    // the cache may replace or remove the name meanwhile, never the open file.
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    res.set_content_provider(std::size_t(st.st_size), "video/webm",
+                             [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                               char piece[64 * 1024];
+                               file->clear();
+                               file->seekg(std::streamoff(offset));
+                               file->read(piece, std::streamsize(std::min(length, sizeof piece)));
+                               if (file->gcount() <= 0) return false;
+                               sink.write(piece, std::size_t(file->gcount()));
+                               return true;
+                             });
   });
 
   svr.Get("/upload", [](const httplib::Request &req, httplib::Response &res) {

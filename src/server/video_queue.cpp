@@ -51,6 +51,12 @@ std::string find_exporter(const std::string &self) {
 video_queue::video_queue(video_options options) : options_(std::move(options)) {
   if (!enabled()) return;
   mkdir(options_.cache_dir.c_str(), 0700);
+  // What an export cut off by a crash or a kill left behind is never finished.
+  if (DIR *dir = opendir(options_.cache_dir.c_str())) {
+    while (const dirent *e = readdir(dir))
+      if (std::string(e->d_name).starts_with("making-")) unlinkat(dirfd(dir), e->d_name, 0);
+    closedir(dir);
+  }
   worker_ = std::thread([this] { work(); });
 }
 

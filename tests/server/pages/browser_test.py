@@ -27,6 +27,7 @@ from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.wait import WebDriverWait
 
 # Noon of the day the daily games are played on; the server's clock starts there.
 NOW = calendar.timegm((2026, 12, 14, 12, 0, 0))
@@ -410,6 +411,7 @@ class Pages(unittest.TestCase):
         screenshot('run_markup')
         # The player's link leads to the player's page.
         BROWSER.find_element(By.CSS_SELECTOR, 'p.lead a').click()
+        WebDriverWait(BROWSER, 30).until(lambda b: '/players/' in b.current_url)
         self.assertEqual(BROWSER.find_element(By.CSS_SELECTOR, 'h1 .player').text, HOSTILE_NAME)
         self.assertEqual(severe_console_messages(), [])
 
@@ -419,6 +421,8 @@ class Pages(unittest.TestCase):
         BROWSER.find_element(By.ID, 'replay').send_keys(os.path.join(FOLDER, 'upload.skr'))
         BROWSER.find_element(By.ID, 'token').send_keys(TOKENS['upload'])
         BROWSER.find_element(By.CSS_SELECTOR, 'form button').click()
+        # A click does not wait for the page it leads to.
+        WebDriverWait(BROWSER, 30).until(lambda b: '/runs/' in b.current_url)
         m = re.fullmatch(r'Przejście #(\d+)', BROWSER.find_element(By.TAG_NAME, 'h1').text)
         self.assertTrue(m, BROWSER.current_url)
         self.assertEqual(BROWSER.current_url, url('/runs/' + m.group(1)))
@@ -432,6 +436,7 @@ class Pages(unittest.TestCase):
         BROWSER.find_element(By.ID, 'replay').send_keys(odd)
         BROWSER.find_element(By.ID, 'token').send_keys(TOKENS['upload'])
         BROWSER.find_element(By.CSS_SELECTOR, 'form button').click()
+        WebDriverWait(BROWSER, 30).until(lambda b: b.find_elements(By.CSS_SELECTOR, '.refused'))
         _, refusal = upload('forged.skr', TOKENS['upload'])
         self.assertEqual(refusal['error'], 'mismatch')
         self.assertEqual(BROWSER.find_element(By.CSS_SELECTOR, '.refused .reason').text, '(%s)' % refusal['detail'])
