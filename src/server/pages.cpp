@@ -191,7 +191,7 @@ std::string render_day(const day_view &v) {
   if (!v.next.empty()) b += " <a rel=\"next\" href=\"/daily/" + html_text(v.next) + "\">" + html_text(v.next) + " →</a>";
   b += "</nav>\n";
   if (!v.rows.rows.empty() && v.page == 1)
-    b += "<p class=\"links\"><a download href=\"/api/daily/" + day +
+    b += "<p><a download href=\"/api/daily/" + day +
          "/ghost\">Pobierz ducha dnia (.skr)</a>: najlepsze przejście dnia, do ścigania się z nim w grze.</p>\n";
   const int64_t pages = page_count(v.rows.total);
   b += board_table("Tablica dnia " + day + " · strona " + num(v.page) + " z " + num(pages) + " · graczy: " +
