@@ -23,6 +23,8 @@ fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
 PACKAGES="$PACKAGES libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev"
 if [ "${1:-}" = tests ]; then
   PACKAGES="$PACKAGES postgresql-15 systemd wrk"
+  # The server's pages are checked in a real headless browser driven by Selenium.
+  PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"
 fi
 if [ "${1:-}" = tests ]; then
   PACKAGES="$PACKAGES g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user desktop-file-utils openbox wmctrl appstream man-db lintian ffmpeg chromium"

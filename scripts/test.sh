@@ -105,6 +105,10 @@ fuzz_run() {
 server_tests() {
   cd build && ctest -L server --output-on-failure --no-tests=error
 }
+# The server's pages in a real headless Chromium: one browser, one server, SQLite.
+browser_tests() {
+  cd build && ctest -L browser --output-on-failure --no-tests=error
+}
 cross_check() {
   ./scripts/cross_check.sh build
 }
@@ -161,6 +165,8 @@ echo "== window tests started beside the other lanes (output follows when they e
 cross_and_package() {
   echo "== the score server (SQLite and a throwaway PostgreSQL)"
   stage cross "score server tests" server_tests
+  echo "== the score server's pages in a headless Chromium"
+  stage cross "server pages in a browser" browser_tests
   echo "== replays recorded here checked by skyhop-check, also built for aarch64 and s390x and run under qemu-user"
   stage cross "aarch64 and s390x corpus under qemu (with builds)" cross_check
   echo "== the Debian package: made, validated, installed, played by an unprivileged user, removed"

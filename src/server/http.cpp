@@ -63,6 +63,9 @@ std::string route_of(const std::string &method, const std::string &path) {
   if (starts("/api/daily/")) return method + " /api/daily/DAY/ghost";
   if (starts("/api/players/")) return method + " /api/players/NAME";
   if (path == "/healthz" || path == "/metrics") return method + " " + path;
+  if (path == "/" || path == "/upload") return method + " " + path;
+  for (const char *page : {"/boards/", "/daily/", "/players/", "/runs/", "/static/"})
+    if (starts(page)) return method + " " + page + "...";
   return method + " other";
 }
 
@@ -98,13 +101,15 @@ httplib::Server *running_server = nullptr;
 
 }  // namespace
 
-int serve_http(score_service &service, server_metrics &metrics, const http_options &options) {
+int serve_http(score_service &service, server_metrics &metrics, const http_options &options, page_site *pages) {
   httplib::Server svr;
   const int threads = options.threads;
   svr.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
   // Without it every small answer waits for the peer's delayed acknowledgement.
   svr.set_tcp_nodelay(true);
-  svr.set_payload_max_length(max_replay_bytes());
+  // The upload form's multipart wrapping and token come on top of the largest replay; the API's
+  // own route still refuses a body over max_replay_bytes() as it reads it.
+  svr.set_payload_max_length(max_replay_bytes() + 8192);
   svr.set_read_timeout(options.read_timeout_seconds, 0);
   svr.set_write_timeout(options.read_timeout_seconds, 0);
   svr.set_keep_alive_max_count(1000);
@@ -129,8 +134,9 @@ int serve_http(score_service &service, server_metrics &metrics, const http_optio
   });
   // httplib's own refusals (413 for a declared length too large, 400 for a broken request) get a
   // JSON body as ours do.
-  svr.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+  svr.set_error_handler([pages](const httplib::Request &req, httplib::Response &res) {
     if (!res.body.empty()) return;
+    if (pages && pages->error_page(req, res)) return;
     const char *word = res.status == 413 ? "too_large" : res.status == 404 ? "not_found" : "bad_request";
     send(res, score_service::error(res.status, word, "refused by the HTTP layer"));
   });
@@ -201,6 +207,7 @@ int serve_http(score_service &service, server_metrics &metrics, const http_optio
                                             "Authorization: Bearer and 22 to 64 characters of A-Z a-z 0-9 _ -"));
     send(res, service.delete_player(req.matches[1], sha256_hex(token)));
   });
+  if (pages) pages->add_routes(svr, [&limiter](const std::string &address) { return limiter.allow(address); });
   svr.Get("/healthz", [&](const httplib::Request &, httplib::Response &res) { send(res, service.health()); });
   svr.Get("/metrics", [&](const httplib::Request &, httplib::Response &res) {
     res.set_content(metrics.text(), "text/plain; version=0.0.4");

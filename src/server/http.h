@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/metrics.h"
+#include "server/page_site.h"
 #include "server/service.h"
 
 struct http_options {
@@ -19,4 +20,6 @@ struct http_options {
 // Serves until SIGTERM or SIGINT: then takes no new connection, answers the requests already
 // read and returns 0. Returns 1 when it cannot listen. SIGTERM and SIGINT must be blocked in
 // every thread before the call (main does it first thing).
-int serve_http(score_service &service, server_metrics &metrics, const http_options &options);
+// `pages`: the web pages beside the API, or none.
+int serve_http(score_service &service, server_metrics &metrics, const http_options &options,
+               page_site *pages = nullptr);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "server/http.h"
+#include "server/page_site.h"
+#include "server/video_queue.h"
 #include "server/service.h"
 #include "server/store.h"
 
@@ -34,6 +36,12 @@ const char *USAGE =
     "  --rate N           uploads per minute from one client address (default 30; 0: no limit)\n"
     "  --read-timeout S   seconds a sender may stay silent (default 5)\n"
     "  --now UNIX_SECONDS start the server's clock at this time (for tests of the daily boards)\n"
+    "  --game PATH        the game, whose exporter makes the runs' videos (default: skyhop beside\n"
+    "                     this program, or /usr/games/skyhop; 'none': no videos)  [SKYHOP_SERVER_GAME]\n"
+    "  --video-cache DIR  where videos are kept (default skyhop-videos in the working folder)\n"
+    "  --video-cache-mb N the videos' folder is kept under this size (default 1024)\n"
+    "  --video-max-seconds N  longest game made into a video, in game seconds (default 600)\n"
+    "  --video-nice N     the exporter's nice level (default 15)\n"
     "  --help, --version\n"
     "\n"
     "admin hide RUN / unhide RUN   take a run off every board, or put it back\n"
@@ -129,6 +137,10 @@ int main(int argc, char **argv) {
   std::string listen = env_listen && *env_listen ? env_listen : "127.0.0.1:8080";
   http_options options;
   int64_t clock_offset_ms = 0;
+  const char *env_game = std::getenv("SKYHOP_SERVER_GAME");
+  std::string game = env_game && *env_game ? env_game : "";
+  video_options video;
+  video.cache_dir = "skyhop-videos";
   std::vector<std::string> admin_args;
   bool is_admin = false;
   for (int i = 1; i < argc; i++) {
@@ -150,6 +162,11 @@ int main(int argc, char **argv) {
     else if (arg == "--rate") options.uploads_per_minute = int(parse_option(arg, value(), 0, 1000000));
     else if (arg == "--read-timeout") options.read_timeout_seconds = int(parse_option(arg, value(), 1, 3600));
     else if (arg == "--now") clock_offset_ms = parse_option(arg, value(), 0, int64_t(1) << 40) * 1000 - wall_ms();
+    else if (arg == "--game") game = value();
+    else if (arg == "--video-cache") video.cache_dir = value();
+    else if (arg == "--video-cache-mb") video.cache_bytes = parse_option(arg, value(), 1, 1 << 24) << 20;
+    else if (arg == "--video-max-seconds") video.max_ticks = parse_option(arg, value(), 1, 3 * 3600) * 50;
+    else if (arg == "--video-nice") video.nice = int(parse_option(arg, value(), 0, 19));
     else if (arg == "admin") is_admin = true;
     else usage_error("unknown argument " + arg);
   }
@@ -166,10 +183,16 @@ int main(int argc, char **argv) {
     return 1;
   }
   server_metrics metrics;
-  score_service service(*store, metrics, [clock_offset_ms] { return wall_ms() + clock_offset_ms; });
+  const auto now_ms = [clock_offset_ms] { return wall_ms() + clock_offset_ms; };
+  score_service service(*store, metrics, now_ms);
   try {
     if (is_admin) return admin(*store, service, admin_args);
-    return serve_http(service, metrics, options);
+    video.exporter = game == "none" ? "" : !game.empty() ? game : find_exporter(argv[0]);
+    if (video.exporter.empty()) std::fprintf(stderr, "skyhop-server: no game beside the server: runs' pages go without videos\n");
+    else std::fprintf(stderr, "skyhop-server: videos made by %s into %s\n", video.exporter.c_str(), video.cache_dir.c_str());
+    video_queue videos(video);
+    page_site pages(*store, service, videos, now_ms);
+    return serve_http(service, metrics, options, &pages);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "skyhop-server: %s\n", e.what());
     return 1;

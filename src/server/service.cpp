@@ -92,9 +92,12 @@ answer score_service::error(int status, const std::string &word, const std::stri
   return {status, j.text()};
 }
 
-answer score_service::upload(std::string_view bytes, const std::string &token_hash) {
+answer score_service::upload(std::string_view bytes, const std::string &token_hash, upload_note *note) {
+  upload_note ignored;
+  if (!note) note = &ignored;
   if (bytes.size() > max_replay_bytes()) {
     metrics_.upload("too_large");
+    note->detail = "larger than any replay the game can write";
     return error(413, "too_large", "larger than any replay the game can write");
   }
   const auto t0 = std::chrono::steady_clock::now();
@@ -102,6 +105,7 @@ answer score_service::upload(std::string_view bytes, const std::string &token_ha
   metrics_.check_time(seconds_since(t0));
   if (!v.ok) {
     metrics_.upload(v.error);
+    note->detail = v.detail;
     return error(422, v.error, v.detail);
   }
   new_run run;
@@ -118,10 +122,12 @@ answer score_service::upload(std::string_view bytes, const std::string &token_ha
   const add_result added = timed("add_run", [&] { return store_.add_run(run); });
   if (added.outcome == add_outcome::name_taken) {
     metrics_.upload("name_taken");
+    note->detail = "this name belongs to another player's token";
     return error(409, "name_taken", "this name belongs to another player's token");
   }
   const bool fresh = added.outcome == add_outcome::added;
   metrics_.upload(fresh ? "accepted" : "repeated");
+  note->run = added.run;
   return {fresh ? 201 : 200, summary(added.run)};
 }
 

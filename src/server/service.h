@@ -29,13 +29,20 @@ struct answer {
   std::string body;  // JSON
 };
 
+// What an upload came to, for callers that show it other than as JSON: the run's number when it
+// was stored (or already was), else the refusal's sentence.
+struct upload_note {
+  int64_t run = 0;
+  std::string detail;
+};
+
 class score_service {
  public:
   // `now_ms`: the clock uploads are received by (tests set it).
   score_service(run_store &store, server_metrics &metrics, std::function<int64_t()> now_ms);
 
   // token_hash: sha256_hex of the token, or IMPORT_OWNER.
-  answer upload(std::string_view bytes, const std::string &token_hash);
+  answer upload(std::string_view bytes, const std::string &token_hash, upload_note *note = nullptr);
   answer board(const std::string &board, const std::string &offset, const std::string &limit);
   answer run(const std::string &id);
   // The stored bytes, or nothing (with the answer to give instead).

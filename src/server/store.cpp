@@ -241,20 +241,10 @@ class sql_store : public run_store {
 
   std::optional<stored_run> run(int64_t id) override {
     auto c = pool_.take();
-    const sql_rows rows = c->query(
-        "SELECT name, comment, results, settings, seed, received_ms, hidden FROM runs WHERE id = $1", {id});
-    if (rows.empty()) return std::nullopt;
-    const sql_row &r = rows[0];
-    stored_run s;
-    s.id = id;
-    s.name = r[0].value_or("");
-    s.comment = r[1].value_or("");
-    s.results = results_from(r[2].value_or(""));
-    s.settings = settings_from(r[3].value_or(""));
-    s.seed = int32_t(number(r[4]));
-    s.received_ms = number(r[5]);
-    s.hidden = number(r[6]) != 0;
-    return s;
+    const std::vector<stored_run> found = run_list(c->query(
+        "SELECT id, name, comment, results, settings, seed, received_ms, hidden FROM runs WHERE id = $1", {id}));
+    if (found.empty()) return std::nullopt;
+    return found[0];
   }
 
   std::optional<std::vector<uint8_t>> replay_bytes(int64_t id) override {
@@ -295,6 +285,32 @@ class sql_store : public run_store {
         {id});
     std::vector<run_place> out;
     for (const sql_row &row : rows) out.push_back({row[0].value_or(""), 1 + number(row[1])});
+    return out;
+  }
+
+  std::vector<stored_run> latest_runs(int64_t offset, int64_t limit) override {
+    auto c = pool_.take();
+    return run_list(c->query("SELECT id, name, comment, results, settings, seed, received_ms, hidden FROM runs"
+                             " WHERE hidden = 0 ORDER BY id DESC LIMIT $1 OFFSET $2",
+                             {limit, offset}));
+  }
+
+  std::vector<stored_run> player_runs(const std::string &name, int64_t offset, int64_t limit) override {
+    auto c = pool_.take();
+    return run_list(c->query("SELECT id, name, comment, results, settings, seed, received_ms, hidden FROM runs"
+                             " WHERE name_key = $1 AND hidden = 0 ORDER BY id DESC LIMIT $2 OFFSET $3",
+                             {name_key(name), limit, offset}));
+  }
+
+  std::vector<player_best> player_bests(const std::string &name) override {
+    auto c = pool_.take();
+    const sql_rows rows = c->query("SELECT board, value, run FROM best WHERE name_key = $1", {name_key(name)});
+    std::vector<player_best> out;
+    for (const sql_row &row : rows) {
+      player_best b{row[0].value_or(""), int32_t(number(row[1])), number(row[2]), 0};
+      b.place = 1 + greater(*c, b.board, b.value);
+      out.push_back(std::move(b));
+    }
     return out;
   }
 
@@ -419,6 +435,24 @@ class sql_store : public run_store {
         throw;
       }
     }
+  }
+
+  // Rows of (id, name, comment, results, settings, seed, received_ms, hidden).
+  static std::vector<stored_run> run_list(const sql_rows &rows) {
+    std::vector<stored_run> out;
+    for (const sql_row &r : rows) {
+      stored_run s;
+      s.id = number(r[0]);
+      s.name = r[1].value_or("");
+      s.comment = r[2].value_or("");
+      s.results = results_from(r[3].value_or(""));
+      s.settings = settings_from(r[4].value_or(""));
+      s.seed = int32_t(number(r[5]));
+      s.received_ms = number(r[6]);
+      s.hidden = number(r[7]) != 0;
+      out.push_back(std::move(s));
+    }
+    return out;
   }
 
   static void count_players(sql_connection &c, const std::string &board, int64_t delta) {

@@ -82,6 +82,14 @@ struct run_place {
   int64_t place = 0;
 };
 
+// A player's best on one board and the place it holds there.
+struct player_best {
+  std::string board;
+  int32_t value = 0;
+  int64_t run = 0;
+  int64_t place = 0;
+};
+
 enum class delete_outcome { deleted, no_such_name, wrong_token };
 
 class run_store {
@@ -104,6 +112,12 @@ class run_store {
   virtual std::vector<run_place> places(int64_t id) = 0;
   // The run at the top of a board, if any.
   virtual std::optional<int64_t> leader(const std::string &board) = 0;
+
+  // Visible runs, newest first: of everyone, or of one name (in any case of its letters).
+  virtual std::vector<stored_run> latest_runs(int64_t offset, int64_t limit) = 0;
+  virtual std::vector<stored_run> player_runs(const std::string &name, int64_t offset, int64_t limit) = 0;
+  // The name's best on every board it is on, with its place; in no set order.
+  virtual std::vector<player_best> player_bests(const std::string &name) = 0;
 
   // Removes every run of the name and frees it, if token_hash owns it.
   virtual delete_outcome delete_player(const std::string &name, const std::string &token_hash) = 0;

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
 #include "server/service.h"
 #include "server/store.h"
 #include "server_support.h"
@@ -121,6 +123,39 @@ TEST_P(StoreTest, HiddenRunsLeaveTheBoardsAndComeBack) {
   EXPECT_EQ(store_->board("floor", 0, 10).total, 2);
   EXPECT_FALSE(store_->set_hidden(high.run + 100, true));
   EXPECT_TRUE(store_->run(mid.run)->hidden);
+}
+
+TEST_P(StoreTest, LatestRunsAndAPlayersRunsAreNewestFirstWithoutHiddenOnes) {
+  const int64_t a1 = store_->add_run(make("Ann", "a", 100, 1000)).run;
+  const int64_t b1 = store_->add_run(make("Bob", "b", 300, 2000)).run;
+  const int64_t a2 = store_->add_run(make("Ann", "a", 200, 3000, 4)).run;
+  const int64_t a3 = store_->add_run(make("Ann", "a", 50, 4000)).run;
+  ASSERT_TRUE(store_->set_hidden(a3, true));
+  auto ids = [](const std::vector<stored_run> &runs) {
+    std::vector<int64_t> out;
+    for (const auto &r : runs) out.push_back(r.id);
+    return out;
+  };
+  EXPECT_EQ(ids(store_->latest_runs(0, 10)), (std::vector<int64_t>{a2, b1, a1}));
+  EXPECT_EQ(ids(store_->latest_runs(1, 1)), (std::vector<int64_t>{b1}));
+  // The name is looked up in any case of its letters.
+  const auto anns = store_->player_runs("aNN", 0, 10);
+  EXPECT_EQ(ids(anns), (std::vector<int64_t>{a2, a1}));
+  ASSERT_FALSE(anns.empty());
+  EXPECT_EQ(anns[0].results.score, 200);
+  EXPECT_EQ(anns[0].received_ms, 3000);
+  EXPECT_TRUE(store_->player_runs("Nobody", 0, 10).empty());
+
+  // Ann's best score is her second run, behind Bob's; her best floor the first run's 10.
+  std::map<std::string, player_best> bests;
+  for (const player_best &b : store_->player_bests("ann")) bests[b.board] = b;
+  ASSERT_EQ(bests.size(), 2u);
+  EXPECT_EQ(bests["score"].run, a2);
+  EXPECT_EQ(bests["score"].value, 200);
+  EXPECT_EQ(bests["score"].place, 2);
+  EXPECT_EQ(bests["floor"].run, a1);
+  EXPECT_EQ(bests["floor"].place, 1);
+  EXPECT_TRUE(store_->player_bests("Nobody").empty());
 }
 
 TEST_P(StoreTest, DeletingAPlayerTakesEveryRunAndFreesTheName) {
