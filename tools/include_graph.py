@@ -15,7 +15,9 @@ parent's layer.
 Headless code must build without the game library, X11 or a sound or picture library: the replay
 check's own folder (play/replay_core) and the verifier's entry (app/check_main.cpp). Following
 our includes from each of its files, file by file, no file reached may include such a library's
-header.
+header, and no file reached may lie outside the folders the verifier's library is built from
+(CHECK_FOLDERS: the rules, the base pieces, the replay and the check; never a profile or
+anything above it).
 Usage: include_graph.py [SRC_DIR]
 """
 import os
@@ -27,6 +29,8 @@ RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
 FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
 HEADLESS = ["play/replay_core/", "app/check_main.cpp"]
+# The folders the verifier's library is built from; headless code reaches nothing else of ours.
+CHECK_FOLDERS = ["game", "base", "play/replay_core"]
 # The headers of the game library, the windowing system and the sound and picture libraries.
 LIBRARY_HEADER = re.compile(r'^(allegro|alleggl|loadpng|X11/|GL/|vorbis/|ogg/|png\.h|zlib\.h|build_config\.h)')
 
@@ -81,6 +85,10 @@ def headless_problems(src):
                 elif name in includes and name not in trail:
                     trail[name] = current
                     queue.append(name)
+                    folder = name.rsplit("/", 1)[0] if "/" in name else ""
+                    if folder not in CHECK_FOLDERS and name not in HEADLESS:
+                        problems.append(f"headless {root} reaches {name}, outside the check's folders "
+                                        f"({', '.join(CHECK_FOLDERS)}): {name} <- {current}")
     return roots, problems
 
 

@@ -17,6 +17,7 @@
 #include "base/close_request.h"
 #include "base/config.h"
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
@@ -237,7 +238,7 @@ std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
   daily_choice c = choose_daily_ghost(d.folder, d.seed);
   d.had_ghost = c.ghost != nullptr;
   d.ghost_score = c.score;
-  d.ghost_name = c.ghost ? std::string(c.ghost->name, strnlen(c.ghost->name, sizeof c.ghost->name)) : "";
+  d.ghost_name = c.ghost ? field_text(c.ghost->name) : "";
   if (!c.ghost || !ghost_shown()) return nullptr;
   return start_ghost(std::move(c.ghost));
 }
@@ -311,8 +312,7 @@ bool choosing_a_replay() {
 // profile's settings.
 bool first_run() {
   if (current_config.times_started != 1) return false;
-  const std::string last(current_config.last_profile,
-                         strnlen(current_config.last_profile, sizeof current_config.last_profile));
+  const std::string last = field_text(current_config.last_profile);
   if (!profile_is_guest(last.c_str())) return false;
   // A profile made where nothing can be written would be lost at once: the guest plays.
   if (!player_files_kept()) return false;

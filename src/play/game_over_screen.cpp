@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
@@ -366,8 +367,8 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
     sources.stars = ctx.stars;
     sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
     if (!f.recording && ctx.rec) {
-      sources.replay_name = std::string_view(ctx.rec->name, strnlen(ctx.rec->name, sizeof ctx.rec->name));
-      sources.replay_comment = std::string_view(ctx.rec->comment, strnlen(ctx.rec->comment, sizeof ctx.rec->comment));
+      sources.replay_name = field_view(ctx.rec->name);
+      sources.replay_comment = field_view(ctx.rec->comment);
       sources.replay_entry_count = ctx.rec->entry_count;
       sources.replay_index = s.driver.index;
     }

@@ -8,6 +8,7 @@
 
 #include "base/close_request.h"
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
@@ -244,8 +245,8 @@ struct play_loop {
     sources.stars = ctx.stars;
     sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
     if (showing() && rec) {
-      sources.replay_name = std::string_view(rec->name, strnlen(rec->name, sizeof rec->name));
-      sources.replay_comment = std::string_view(rec->comment, strnlen(rec->comment, sizeof rec->comment));
+      sources.replay_name = field_view(rec->name);
+      sources.replay_comment = field_view(rec->comment);
       sources.replay_entry_count = rec->entry_count;
     }
     viewer_controls = *ctx.game_controls;
@@ -255,8 +256,13 @@ struct play_loop {
     // A shown replay paces its animation on its own ticks, so that any tick it goes back to plays
     // on exactly as before; the per-second counter still counts its iterations.
     s.pace = showing() ? nullptr : &sim_counter;
-    // A daily climb counts as a custom-rules game: its jumps, not its combo ratings.
-    s.events.counters = ctx.daily ? nullptr : ctx.prof;
+    if (ctx.prof) {
+      s.events.tally_user = this;
+      s.events.tallies = [](void *user, const tick_events &ev) {
+        const play_loop &l = *static_cast<const play_loop *>(user);
+        profile_count_tallies(*l.ctx.prof, ev, !l.ctx.daily);
+      };
+    }
     if (ctx.race_ghost && ctx.chr && ctx.data) {
       look.frames = ctx.chr->frames;
       look.font = static_cast<FONT *>(ctx.data[FONT_SMALL].dat);
@@ -320,8 +326,6 @@ struct play_loop {
     if (live()) {
       st = s.step(sampled.input_flags);
       if (ctx.race_ghost) ghost_step(*ctx.race_ghost);
-      if (ctx.daily && ctx.prof)
-        for (int32_t i = 0; i < game().events.jumps; i++) profile_count_jump(*ctx.prof);
       if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
     } else {
       sim_counter.fetch_add(1, std::memory_order_relaxed);

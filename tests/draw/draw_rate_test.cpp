@@ -77,12 +77,9 @@ class DrawRate : public ::testing::Test {
     play_session s(play_mode::live);
     new_game_setup setup;
     setup.now_seconds = SEED_TIME;
-    new_game_hooks hooks;
-    hooks.user = &rec;
-    hooks.replay_setup = [](void *user, const game_state &game) {
-      return replay_start_recording(*static_cast<replay_ptr *>(user), game, "Hopper");
-    };
-    EXPECT_TRUE(new_game_rules(*s.game, setup, hooks));
+    new_game_settings(*s.game, setup);
+    EXPECT_TRUE(replay_start_recording(rec, *s.game, "Hopper"));
+    new_game_map(*s.game);
     s.clocks = steady_clocks;
     s.start(rec.get());
     maybe_draw(s, every == 0 ? 0 : 1, t);  // the first picture, before the fade-in
@@ -112,7 +109,7 @@ class DrawRate : public ::testing::Test {
     play_session s(mode);
     new_game_setup setup;
     replay_playback_setup(rec, setup);
-    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    new_game_rules(*s.game, setup);
     s.start(&rec);
     src_.replay_name = "Hopper";
     src_.replay_comment = "a long climb with a comment that scrolls";
@@ -144,7 +141,7 @@ class DrawRate : public ::testing::Test {
     play_session s(play_mode::live);
     new_game_setup setup;
     setup.now_seconds = SEED_TIME;
-    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    new_game_rules(*s.game, setup);
     s.start(nullptr);
     while (s.ticks < MAX_TICKS && !s.step(bot_input(*s.game)).over) {
     }

@@ -64,7 +64,7 @@ TEST(DailySeed, ANewGameOnAChosenSeedKeepsItInTheFifteenBits) {
     new_game_setup setup;
     setup.now_seconds = 1797120000;
     setup.chosen_seed = chosen;
-    ASSERT_TRUE(new_game_rules(g, setup));
+    new_game_rules(g, setup);
     EXPECT_EQ(g.seed, chosen % 32768);
     EXPECT_TRUE(is_classic(g.settings));
     EXPECT_EQ(g.custom_game, 0);
@@ -216,7 +216,7 @@ TEST_F(DailyFolder, TheGhostFollowsAHeadlessRunOfItsFileTickByTick) {
   play_session headless(play_mode::check);
   new_game_setup setup;
   replay_playback_setup(*file, setup);
-  ASSERT_TRUE(new_game_rules(*headless.game, setup));
+  new_game_rules(*headless.game, setup);
   headless.start(file.get());
 
   int64_t ticks = 0;
@@ -318,7 +318,7 @@ live_run play_live_daily(const std::vector<uint8_t> &inputs, ghost *g, DATAFILE 
   new_game_setup setup;
   setup.now_seconds = DAY;
   setup.chosen_seed = SEED;
-  EXPECT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   replay_ptr rec;
   EXPECT_TRUE(replay_start_recording(rec, *s.game, "Live"));
   s.start(rec.get());

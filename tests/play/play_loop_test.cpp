@@ -420,9 +420,12 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
   play_session straight(play_mode::viewing);
   new_game_setup setup;
   replay_playback_setup(*shown, setup);
-  ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  new_game_rules(*straight.game, setup);
   profile straight_counts{};
-  straight.events.counters = &straight_counts;
+  straight.events.tally_user = &straight_counts;
+  straight.events.tallies = [](void *user, const tick_events &e) {
+    profile_count_tallies(*static_cast<profile *>(user), e, true);
+  };
   straight.start(shown.get());
   while (!straight.step(0).over) {}
   ASSERT_GT(straight_counts.total_jumps, 0);

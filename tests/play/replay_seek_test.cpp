@@ -37,7 +37,7 @@ replay_ptr bot_game(int64_t bot_ticks, int32_t seed) {
 void start_viewing(play_session &s, replay &r) {
   new_game_setup setup;
   replay_playback_setup(r, setup);
-  ASSERT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   s.start(&r);
 }
 

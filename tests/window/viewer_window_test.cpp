@@ -53,7 +53,7 @@ TEST(ViewerWindow, RewindSkipBackAndStepsInThePauseEndAsAStraightPlayback) {
   play_session straight(play_mode::viewing);
   new_game_setup setup;
   replay_playback_setup(*g.rec, setup);
-  ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  new_game_rules(*straight.game, setup);
   straight.start(g.rec.get());
   while (!straight.step(0).over) {}
   char end_line[96];

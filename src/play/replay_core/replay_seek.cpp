@@ -67,7 +67,7 @@ play_step step_once(replay_seeker &k, play_session &s, uint8_t flags, bool audib
   const play_event_sink kept = s.events;
   if (s.ticks < k.furthest) {
     s.events.check = nullptr;
-    s.events.counters = nullptr;
+    s.events.tallies = nullptr;
   }
   if (!audible) s.events.sound = nullptr;
   const play_step st = s.step(flags);
