@@ -131,7 +131,6 @@ void options_left(const menu_item *left, menu_session &s) {
 }
 
 void watch_current_replay();
-int run_after_game_menu();
 
 // What a game is played with: the shell's objects, handed to the play loop.
 play_context game_context() {
@@ -148,7 +147,6 @@ play_context game_context() {
     popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
   };
   ctx.save_config_file = [] { return config_file_write(); };
-  ctx.after_game_menu = run_after_game_menu;
   return ctx;
 }
 
@@ -184,8 +182,7 @@ void watch_current_replay() {
   show_current_replay();
 }
 
-// The after-game menu's "Powtorka": the last game as its file holds it (playing uses a record
-// up), then back to the menu.
+// The after-game menu's "Powtorka": the last game as its file holds it, then back to the menu.
 void watch_last_game() {
   fade_out_screen(FADE_STEP);
   shell.current_replay.reset(load_replay(replays_dir + LAST_GAME_FILE));
@@ -194,8 +191,11 @@ void watch_last_game() {
   show_current_replay();
 }
 
-int run_after_game_menu() {
+// The after-game menu once over the game-over picture; its context is made anew for each opening,
+// as "Powtorka" replaces the current replay with the last game's file.
+after_game_choice open_after_game_menu(BITMAP *game_over_picture, const std::shared_ptr<message_band> &band) {
   after_game_context a;
+  a.game_over_picture = game_over_picture;
   a.data = shell.main_datafile;
   a.menu = shell.menus->after_game.data();
   a.style = &shell.style;
@@ -207,13 +207,31 @@ int run_after_game_menu() {
   a.save.guest = profile_is_guest(current_profile->name);
   a.save.last_game = shell.current_replay.get();
   a.current_replay = &shell.current_replay;
-  if (!message_band_text.empty()) {
-    a.draw_band = [](BITMAP *b) { draw_message_band(b, 0, message_band_view()); };
-    a.step_band = [] { message_band_step(message_band_view()); };
+  if (band && !band->text.empty()) {
+    a.draw_band = [band](BITMAP *b) { draw_message_band(b, 0, message_band_view(*band)); };
+    a.step_band = [band] { message_band_step(message_band_view(*band)); };
   }
-  a.watch_last_game = watch_last_game;
   a.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
   return after_game_menu(a);
+}
+
+// What follows a live game played to its end: the after-game menu, opened again after every
+// "Powtorka", then the game-over sequence's last step. True: play again.
+bool after_game(const std::shared_ptr<message_band> &band) {
+  log_msg(" replay_menu launched");
+  const bitmap_owner game_over_picture = copy_picture(back_buffer);
+  after_game_choice choice;
+  while ((choice = open_after_game_menu(game_over_picture.get(), band)) == after_game_choice::watch_last_game) {
+    watch_last_game();
+    // Closing: back to the main loop as "Wstecz" goes, never to another game.
+    if (close_requested()) {
+      log_msg("  after-game menu closed by a close request");
+      choice = after_game_choice::back;
+      break;
+    }
+  }
+  leave_game_over();
+  return choice == after_game_choice::play_again;
 }
 
 // The check run ends here: the reports are its only output, and the shutdown, which would save
@@ -256,7 +274,7 @@ void playing(game_kind kind) {
   if (kind == game_kind::daily)
     daily = std::make_unique<daily_climb>(
         start_daily_climb(int64_t(std::time(nullptr)), replays_dir, current_profile->name));
-  int again = 0;
+  bool again = false;
   do {
     if (close_requested()) break;
     shell.current_replay.reset();
@@ -272,7 +290,8 @@ void playing(game_kind kind) {
     ctx.custom_game = custom;
     ctx.daily = daily.get();
     ctx.race_ghost = rival.get();
-    again = play_game(s, ctx);
+    const play_outcome out = play_game(s, ctx);
+    again = out.after_game_menu && after_game(out.band);
     log_msg(" freeing custom data");
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);

@@ -369,7 +369,7 @@ struct play_loop {
 
 }  // namespace
 
-int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
+play_outcome play_game(play_session &s, const play_context &ctx) {
   play_loop loop(s, ctx);
   replay *rec = ctx.rec;
   const bool live = s.mode == play_mode::live;
@@ -393,15 +393,14 @@ int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
 
   over.finished = f;
   over.music = &loop.music;
-  const int result = game_over_sequence(s, ctx, over);
-
-  if (outcome) {
-    outcome->result = result;
-    outcome->quit = loop.quit;
-    outcome->start_time = loop.start_time;
-    outcome->end_time = loop.end_time;
-    outcome->frames_drawn = loop.frames;
-    outcome->saved_entries = live ? s.driver.index + 2 : 0;
-  }
-  return result;
+  play_outcome out;
+  const game_over_result over_result = game_over_sequence(s, ctx, over);
+  out.after_game_menu = over_result.after_game_menu;
+  out.band = over_result.band;
+  out.quit = loop.quit;
+  out.start_time = loop.start_time;
+  out.end_time = loop.end_time;
+  out.frames_drawn = loop.frames;
+  out.saved_entries = live ? s.driver.index + 2 : 0;
+  return out;
 }

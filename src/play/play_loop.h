@@ -3,16 +3,18 @@
 // drawn frame at 50 Hz, every 4th or 32nd frame drawn while a shown replay fast-forwards, rewinds
 // or skips ahead), the drawing, the music and the character's own sounds, the screenshot key, the
 // two pause dialogs of a live game, the replay viewer's keys and moves back, and the game-over
-// sequence.
+// sequence. A live game played to its end leaves the after-game menu to the caller.
 //
 //   play_session s(play_mode::live);
 //   new_game(s, ...);               // play/game_setup.h
-//   const int again = play_game(s, context);
+//   const play_outcome out = play_game(s, context);
+//   if (out.after_game_menu) { ...the after-game menu...; leave_game_over(); }
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/controls.h"
@@ -26,6 +28,7 @@ struct DATAFILE;
 struct character;
 struct daily_climb;
 struct ghost;
+struct message_band;
 struct profile;
 
 // What a game is played with, handed in by the shell.
@@ -44,8 +47,6 @@ struct play_context {
   // The ghost raced in a daily climb, stepped once per live tick and drawn in the shaft.
   ghost *race_ghost = nullptr;
 
-  // The after-game menu of a live game: non-zero to play again. Empty: back to the menu.
-  std::function<int()> after_game_menu;
   // A popup with a title and a second line (the last game could not be saved). Empty: none.
   std::function<void(const char *title, const char *text)> notify;
   // Writes skyhop.cfg, the config record and the high-score tables, logging a failure itself.
@@ -58,7 +59,11 @@ struct play_context {
 
 // What a game left for its caller and for tests.
 struct play_outcome {
-  int result = 0;           // the after-game menu's answer; 0 for anything but a finished live game
+  // A live game played to its end (not quit): the after-game menu follows over the game-over
+  // picture, then leave_game_over().
+  bool after_game_menu = false;
+  // The game-over band the menu keeps scrolling; none when no panel was shown.
+  std::shared_ptr<message_band> band;
   bool quit = false;        // left through the Escape pause or Escape while watching
   int64_t start_time = 0;   // calendar seconds, moved later by every pause and screenshot
   int64_t end_time = 0;     // taken at the tick of death or at a quit; 0 otherwise
@@ -67,5 +72,5 @@ struct play_outcome {
 };
 
 // Runs the game the session was set up for (live or viewing; the replay check has its own
-// headless run) and its game-over sequence. Returns the after-game menu's answer.
-int play_game(play_session &s, const play_context &ctx, play_outcome *outcome = nullptr);
+// headless run) and its game-over sequence.
+play_outcome play_game(play_session &s, const play_context &ctx);

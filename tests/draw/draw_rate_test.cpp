@@ -132,6 +132,7 @@ class DrawRate : public ::testing::Test {
     std::vector<int> shakes, band_positions, slides;
     int64_t drawn = 0;
     int steps = 0;
+    std::string band_text;
   };
 
   // A bot game to its end, then its game-over panel stepped through a made-up input (a key
@@ -178,9 +179,10 @@ class DrawRate : public ::testing::Test {
       t.hashes.push_back(game_state_hash(*s.game));
       t.views.push_back(s.view);
       t.shakes.push_back(p.shake_offset);
-      t.band_positions.push_back(p.sliding ? 0 : message_band.position);
+      t.band_positions.push_back(p.sliding ? 0 : p.band_shown->scroll.position);
       t.slides.push_back(p.sliding ? int(p.slide_y) : p.panel_y);
     }
+    t.band_text = p.band_shown->text;
     return t;
   }
 
@@ -256,7 +258,7 @@ TEST_F(DrawRate, TheGameOverPanelIsTheSameDrawnEveryFrameEveryFourthOrNever) {
   for (int shake : all.shakes) shaken += shake >= 0;
   EXPECT_GT(shaken, 0);
   EXPECT_NE(all.band_positions.front(), all.band_positions.back());
-  EXPECT_FALSE(message_band_text.empty());
+  EXPECT_FALSE(all.band_text.empty());
 
   ASSERT_EQ(fourth.hashes.size(), all.hashes.size());
   ASSERT_EQ(none.hashes.size(), all.hashes.size());

@@ -127,10 +127,6 @@ class PlayLoop : public InWorkDir {
     ctx.prof = prof_.get();
     ctx.replays_dir = replays_dir;
     ctx.now = calendar_now;
-    ctx.after_game_menu = [this] {
-      after_game_calls_++;
-      return 0;
-    };
     if (adjust_) adjust_(ctx);
     return ctx;
   }
@@ -150,8 +146,12 @@ class PlayLoop : public InWorkDir {
     in.now_seconds = 1700000123;
     in.chosen_seed = chosen_seed_;
     EXPECT_TRUE(new_game(s, in));
-    play_outcome out;
-    play_game(s, context(current_.get()), &out);
+    const play_outcome out = play_game(s, context(current_.get()));
+    // The menu itself is the after-game tests' (after_game_test.cpp); here only that it follows.
+    if (out.after_game_menu) {
+      after_game_calls_++;
+      leave_game_over();
+    }
     if (ticks) *ticks = s.ticks;
     if (scroll) *scroll = s.game->map.scroll;
     if (samples) *samples = current_->sample_count;
@@ -167,7 +167,12 @@ class PlayLoop : public InWorkDir {
     in.current_replay = &current_;
     in.prof = prof_.get();
     in.game_controls = &controls_;
-    const int result = new_game(s, in) ? play_game(s, context(current_.get()), &out) : -1;
+    int result = -1;
+    if (new_game(s, in)) {
+      out = play_game(s, context(current_.get()));
+      result = out.after_game_menu ? 1 : 0;
+      if (out.after_game_menu) after_game_calls_++;
+    }
     restore_frame_driver();
     return result;
   }
@@ -404,7 +409,7 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
     else
       EXPECT_EQ(out.frames_drawn, 1 + s.ticks);
     EXPECT_EQ(after_game_calls_, 1);
-    EXPECT_TRUE(message_band_text.empty());
+    EXPECT_TRUE(!out.band || out.band->text.empty());
   }
 }
 
