@@ -41,7 +41,8 @@ TEST(TickEvents, EachTargetGetsItsPartAndMissingTargetsAreSkipped) {
   profile counters{};
   heard sounds;
   play_event_sink sink;
-  sink.check = &record;
+  sink.check_user = &record;
+  sink.check = [](void *user, const tick_events &e) { check_add_tick(*static_cast<check_record *>(user), e); };
   sink.tally_user = &counters;
   sink.tallies = [](void *user, const tick_events &e) { profile_count_tallies(*static_cast<profile *>(user), e, true); };
   sink.sound_user = &sounds;

@@ -20,6 +20,17 @@ void check_add_sequence(check_record &record, int32_t start, int32_t dist, int32
     record.sequences.push_back({start, dist, count});
 }
 
+void check_add_tick(check_record &record, const tick_events &ev) {
+  for (int32_t i = 0; i < ev.combo_count; i++) {
+    const combo_report &c = ev.combos[std::size_t(i)];
+    check_add_combo(record, c.start_floor, c.end_floor, c.floors);
+  }
+  for (int32_t i = 0; i < ev.run_count; i++) {
+    const run_report &r = ev.runs[std::size_t(i)];
+    check_add_sequence(record, r.start_floor, r.step, r.count);
+  }
+}
+
 namespace {
 
 // A press is an entry holding the bit after one that did not; holding across entries is one press.

@@ -18,8 +18,6 @@
 #include "play/replay_core/replay.h"
 #include "play/replay_core/replay_game.h"
 
-struct check_record;
-
 // How the game is driven, and when it is over.
 enum class play_mode {
   live,     // the player's input is recorded; over once death_timer is above 100 after a tick,
@@ -30,7 +28,10 @@ enum class play_mode {
 
 // Where a tick's events go; every target is optional.
 struct play_event_sink {
-  check_record *check = nullptr;  // the replay check: rewarded combos and runs of equal steps
+  // The replay check: a tick with rewarded combos (ev.combos) or runs of equal steps (ev.runs).
+  // The check's run points it at its record; the session itself knows no check.
+  void (*check)(void *user, const tick_events &ev) = nullptr;
+  void *check_user = nullptr;
   // The player's tallies: a tick with jumps (ev.jumps) or combo ratings (ev.rating_levels, which
   // the rules report only in a live standard game). The live loop folds them into the profile;
   // the session itself keeps no player's record.
