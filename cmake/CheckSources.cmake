@@ -1,14 +1,15 @@
-# What the headless replay check is made of: the replay record and step, its file format, the
-# check and its report, the session core they run on (src/play/replay_core), the rules and the few
-# base pieces they use; no game library. The game, the verifier skyhop-check, the fuzz targets and
+# What the headless replay check is made of: the replay record and step, its file format and the
+# session core a game runs on (src/replay), the check and its report (src/check), the rules and
+# the few base pieces they use; no game library. The game, the verifier skyhop-check, the fuzz targets and
 # the cross-built verifier all build from this one list, so a file the check comes to need is
 # added once. Needs ROOT set to the project's top folder.
-file(GLOB SKYHOP_CHECK_SOURCES CONFIGURE_DEPENDS ${ROOT}/src/game/*.cpp ${ROOT}/src/play/replay_core/*.cpp)
+file(GLOB SKYHOP_CHECK_SOURCES CONFIGURE_DEPENDS ${ROOT}/src/game/*.cpp ${ROOT}/src/replay/*.cpp ${ROOT}/src/check/*.cpp)
+list(REMOVE_ITEM SKYHOP_CHECK_SOURCES ${ROOT}/src/check/check_main.cpp)
 list(APPEND SKYHOP_CHECK_SOURCES
   ${ROOT}/src/base/log.cpp ${ROOT}/src/base/platform.cpp ${ROOT}/src/base/safe_file.cpp
   ${ROOT}/src/base/text_format.cpp)
 # The verifier's entry: the check's command line over the list above.
-set(SKYHOP_CHECK_MAIN ${ROOT}/src/app/check_main.cpp)
+set(SKYHOP_CHECK_MAIN ${ROOT}/src/check/check_main.cpp)
 
 # The list as a static library target NAME, its headers under ROOT/src. With UNITY the sources
 # are compiled as one unit, for the builds that only compile them once to run them (the

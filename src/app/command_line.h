@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/replay.h"
+#include "check/check_command.h"
+#include "replay/replay.h"
 
 enum class launch_mode { plain, replay, profile, check };
 

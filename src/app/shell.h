@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/controls.h"
+#include "check/check_command.h"
 #include "media/character.h"
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
 #include "ui/title_screen.h"

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "media/data_index.h"
 #include "media/data_object.h"
+#include "ui/screen.h"
 
 void draw_after_game_background(BITMAP *buffer, BITMAP *game_over_picture, DATAFILE *data,
                                 const std::function<void(BITMAP *)> &draw_band) {

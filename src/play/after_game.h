@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/controls.h"
-#include "play/replay_core/replay.h"
 #include "play/save_dialog.h"
+#include "replay/replay.h"
 #include "ui/menu.h"
 
 struct after_game_context {

@@ -10,10 +10,10 @@
 #include "base/fixed_text.h"
 #include "base/log.h"
 #include "base/safe_file.h"
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/rules.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 

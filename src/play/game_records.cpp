@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "base/config.h"
-#include "play/replay_core/replay_game.h"
+#include "base/log.h"
+#include "replay/replay_game.h"
 
 std::array<int32_t, HISCORE_TABLE_COUNT> new_record_flags{};
 

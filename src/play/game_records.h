@@ -11,10 +11,10 @@
 
 #include "base/controls.h"
 #include "game/game_state.h"
-#include "play/replay_core/replay.h"
 #include "profile/game_outcome.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
+#include "replay/replay.h"
 
 // One flag per result category in the high-score tables' order: a best replay of that category
 // was saved by the last game. Cleared by every new game.

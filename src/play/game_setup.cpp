@@ -8,9 +8,9 @@
 #include "game/new_game.h"
 #include "play/game_records.h"
 #include "play/play_screen.h"
-#include "play/replay_core/replay_game.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
+#include "replay/replay_game.h"
 
 namespace {
 

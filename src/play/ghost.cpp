@@ -12,7 +12,7 @@
 #include "game/new_game.h"
 #include "media/character.h"
 #include "play/play_screen.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 

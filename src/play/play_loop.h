@@ -19,8 +19,8 @@
 
 #include "base/controls.h"
 #include "play/pause_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
 #include "ui/screen.h"
 
 struct BITMAP;

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/timing.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "base/timing.h"
 #include "media/data_index.h"
 #include "play/game_over_screen.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 #include "support/game_datafile.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "base/timing.h"
 #include "game/input_flags.h"
 #include "play/after_game.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 #include "ui/test_input.h"

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/rules.h"
@@ -21,9 +22,8 @@
 #include "play/daily.h"
 #include "play/ghost.h"
 #include "play/play_screen.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_game.h"
+#include "replay/replay_recorder.h"
 #include "support/game_datafile.h"
 #include "support/work_dir.h"
 #include "ui/screen.h"

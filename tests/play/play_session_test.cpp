@@ -5,13 +5,13 @@
 #include <atomic>
 #include <vector>
 
+#include "check/check.h"
 #include "game/bot.h"
 #include "game/new_game.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_recorder.h"
 #include "profile/game_outcome.h"
 #include "profile/profile.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

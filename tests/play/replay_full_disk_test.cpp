@@ -7,7 +7,7 @@
 #include <string>
 
 #include "play/replay_save.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 

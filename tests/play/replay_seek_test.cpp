@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_seek.h"
-#include "play/replay_recorder.h"
+#include "play/replay_seek.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

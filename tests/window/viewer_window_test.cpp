@@ -14,9 +14,9 @@
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 

@@ -24,9 +24,9 @@
 #include "media/data_index.h"
 #include "media/png.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "check/check_run.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "play/replay_export.h"
+#include "replays/replay_export.h"
 
 #include <allegro.h>
 
@@ -14,14 +14,14 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/safe_file.h"
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/new_game.h"
 #include "game/rules.h"
 #include "media/character.h"
 #include "media/data_index.h"
 #include "media/sound.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 

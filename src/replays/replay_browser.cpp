@@ -1,4 +1,4 @@
-#include "play/replay_browser.h"
+#include "replays/replay_browser.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "play/replay_recorder.h"
+#include "replay/replay_recorder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "game/new_game.h"
 #include "game/random.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "game/game_state.h"
-#include "play/replay_core/play_view.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_view.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 // How the game is driven, and when it is over.
 enum class play_mode {

@@ -1,9 +1,9 @@
-#include "play/replay_core/check_command.h"
+#include "check/check_command.h"
 
 #include <strings.h>
 
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
+#include "check/check_run.h"
+#include "replay/replay.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "play/replay_core/play_session.h"
+#include "replay/play_session.h"
 
 #include "game/tick.h"
 

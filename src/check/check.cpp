@@ -1,5 +1,5 @@
 // The replay check's result record and the XML report.
-#include "play/replay_core/check.h"
+#include "check/check.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/text_format.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors) {
   if (int32_t(record.combos.size()) < CHECK_LIST_LIMIT) record.combos.push_back({start, end, floors});

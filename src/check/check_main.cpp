@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "play/replay_core/check_command.h"
+#include "check/check_command.h"
 
 int main(int argc, char **argv) {
   // A reader that went away is an output that could not be written: an exit code, not a signal.

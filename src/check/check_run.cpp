@@ -1,8 +1,8 @@
-#include "play/replay_core/check_run.h"
+#include "check/check_run.h"
 
 #include "game/new_game.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 
 check_run_stats play_replay_check(replay &r, check_record &record, const check_bounds &bounds) {
   record.rep = &r;

@@ -1,4 +1,4 @@
-#include "play/replay_core/replay_seek.h"
+#include "play/replay_seek.h"
 
 #include "game/new_game.h"
 
