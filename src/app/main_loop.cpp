@@ -141,7 +141,6 @@ play_context game_context() {
   ctx.rec = shell.current_replay.get();
   ctx.prof = current_profile.get();
   ctx.replays_dir = replays_dir;
-  ctx.replay_name = shell.replay_name;
   ctx.stars = current_config.stars;
   ctx.notify = [](const char *title, const char *text) {
     popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
@@ -187,7 +186,6 @@ void watch_last_game() {
   fade_out_screen(FADE_STEP);
   shell.current_replay.reset(load_replay(replays_dir + LAST_GAME_FILE));
   if (!shell.current_replay) return;
-  shell.replay_name = LAST_GAME_FILE;
   show_current_replay();
 }
 
@@ -278,7 +276,6 @@ void playing(game_kind kind) {
   do {
     if (close_requested()) break;
     shell.current_replay.reset();
-    shell.replay_name.clear();
     std::unique_ptr<ghost> rival = daily ? daily_ghost(*daily) : nullptr;
     play_session s(play_mode::live);
     if (!new_game(s, setup_inputs(custom, daily ? daily->seed : -1))) {
@@ -287,7 +284,6 @@ void playing(game_kind kind) {
       break;
     }
     play_context ctx = game_context();
-    ctx.custom_game = custom;
     ctx.daily = daily.get();
     ctx.race_ghost = rival.get();
     const play_outcome out = play_game(s, ctx);
@@ -318,7 +314,6 @@ bool choosing_a_replay() {
   replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
   if (!chosen) return false;
   shell.current_replay = std::move(chosen);
-  shell.replay_name.clear();
   fade_out_screen(FADE_STEP);
   menu_music_stop();
   watch_current_replay();

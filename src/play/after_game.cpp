@@ -13,13 +13,8 @@ void draw_after_game_background(BITMAP *buffer, BITMAP *game_over_picture, DATAF
                                 const std::function<void(BITMAP *)> &draw_band) {
   if (game_over_picture) blit(game_over_picture, buffer, 0, 0, 0, 0, buffer->w, buffer->h);
   else clear_bitmap(buffer);
-  // Only the pixels of an odd column in an odd row keep their colour: the game shows through a
-  // dark screen.
-  const int black = makecol(0, 0, 0);
-  for (int k = 0; k <= 638; k += 2) {
-    vline(buffer, k, 0, 480, black);
-    hline(buffer, 0, k, 640, black);
-  }
+  // The game shows through a dark screen.
+  darken_picture(buffer);
   if (BITMAP *panel = data_picture(data, IMG_AFTER_GAME_PANEL)) draw_sprite(buffer, panel, 120, 140);
   if (draw_band) draw_band(buffer);
 }

@@ -361,6 +361,7 @@ game_over_result game_over_sequence(play_session &s, const play_context &ctx, ga
     const game_records records =
         record_finished_game(f, *ctx.prof, *ctx.game_controls, ctx.replays_dir, temp_replay_checksum);
     if (records.last_game_failed && ctx.notify) ctx.notify("Failed to save replay.", "(last_game.skr)");
+    if (records.profile_failed && ctx.notify) ctx.notify("Ooops!", "Failed to save profile.");
   }
   if (ctx.daily && f.recording && !f.quit && f.rec) {
     if (!keep_daily_replay(*ctx.daily, *f.rec, f.replay_index + 2) && ctx.notify)
@@ -390,7 +391,8 @@ game_over_result game_over_sequence(play_session &s, const play_context &ctx, ga
       start_floor_notice(ctx);
 
     log_msg("  saving config and scores");
-    if (ctx.save_config_file) ctx.save_config_file();
+    // The high-score tables live in skyhop.cfg: a failed write loses this game's places.
+    if (ctx.save_config_file && !ctx.save_config_file() && ctx.notify) ctx.notify("Ooops!", "Failed to save scores.");
 
     stop_all_music(ctx, music);
     out.after_game_menu = f.recording;

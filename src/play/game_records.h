@@ -39,6 +39,7 @@ game_outcome outcome_of_game(const finished_game &f);
 struct game_records {
   std::vector<best_replay_update> bests;  // in the order their files were written
   bool last_game_failed = false;          // tell the player: "Failed to save replay." / "(last_game.skr)"
+  bool profile_failed = false;            // tell the player: "Failed to save profile."
 };
 
 // The records of a finished game, in this order: the play time of a live game; for a live game

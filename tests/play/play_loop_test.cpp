@@ -636,7 +636,7 @@ TEST(PauseDarkening, KeepsOnlyOddColumnsOfOddRows) {
   ASSERT_NE(b, nullptr);
   const int white = makecol(255, 255, 255);
   clear_to_color(b, white);
-  darken_for_pause(b);
+  darken_picture(b);
   int kept = 0;
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) {

@@ -127,7 +127,8 @@ TEST_F(ReplaySeek, RandomSeeksLandOnTheStraightStatesAndTheGameEndsWithTheChecks
   play_session s(play_mode::viewing);
   check_record record;
   record.rep = rec_;
-  s.events.check = &record;
+  s.events.check_user = &record;
+  s.events.check = [](void *user, const tick_events &ev) { check_add_tick(*static_cast<check_record *>(user), ev); };
   start_viewing(s, *rec_);
   replay_seeker k;
   seeker_start(k, s, *rec_);
