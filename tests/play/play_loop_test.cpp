@@ -220,9 +220,9 @@ TEST_F(PlayLoop, ALiveGameSavesAReplayThatChecksAsMatch) {
 
 // A game that ends while the disk is full: the best replays, the last game, the profile and the
 // settings file with the high scores cannot be written. The player is told about the last game,
-// the settings failure is logged by its writer, the game goes on to the after-game menu, and
-// every file of the game before stays byte for byte, with no temporary left. With room again the
-// next game saves everything.
+// the profile and the scores, the game goes on to the after-game menu, and every file of the game
+// before stays byte for byte, with no temporary left. With room again the next game saves
+// everything.
 TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
   config_defaults(current_config);
   std::vector<std::string> told;
@@ -248,7 +248,8 @@ TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
     play_live([](script &s) { return bot_then_idle(s, 4000); });
   }
   EXPECT_GT(prof_->highest_floor_ever, first_floor) << "the game raised bests whose replays could not be written";
-  EXPECT_EQ(told, std::vector<std::string>{"Failed to save replay. (last_game.skr)"});
+  EXPECT_EQ(told, (std::vector<std::string>{"Failed to save replay. (last_game.skr)", "Ooops! Failed to save profile.",
+                                             "Ooops! Failed to save scores."}));
   EXPECT_EQ(settings_saved, (std::vector<bool>{true, false}));
   EXPECT_EQ(after_game_calls_, 2);
   EXPECT_EQ(prof_->games_played, 2);
@@ -256,7 +257,7 @@ TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
 
   current_.reset();
   play_live([](script &s) { return bot_then_idle(s, 4000); });
-  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.size(), 3u) << "nothing more to tell once there is room again";
   EXPECT_EQ(settings_saved.back(), true);
   EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos) << check_last_game();
   profile_ptr saved = profile_load("tester", controls_);
