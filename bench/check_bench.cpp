@@ -23,10 +23,10 @@
 
 #include "base/log.h"
 #include "base/platform.h"
+#include "check/check_run.h"
 #include "game/bot.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 
 extern char **environ;
 

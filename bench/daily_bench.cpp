@@ -18,7 +18,7 @@
 #include "media/character.h"
 #include "play/daily.h"
 #include "play/ghost.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "play/replay_core/replay.h"
-#include "play/replay_browser.h"
-#include "play/replay_list.h"
+#include "replay/replay.h"
+#include "replays/replay_browser.h"
+#include "replays/replay_list.h"
 
 namespace fs = std::filesystem;
 

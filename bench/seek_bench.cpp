@@ -11,9 +11,9 @@
 #include "base/log.h"
 #include "game/bot.h"
 #include "game/new_game.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_seek.h"
-#include "play/replay_recorder.h"
+#include "play/replay_seek.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

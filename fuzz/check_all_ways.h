@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
+#include "check/check_run.h"
+#include "replay/replay.h"
 
 // A stream can claim hours of play or a player who never dies; the fuzzer needs neither to reach
 // the check's paths, and a tick under its instrumentation costs microseconds. Five seconds of

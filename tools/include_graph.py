@@ -4,31 +4,40 @@
 The layers, lowest first. A folder may include its own files and any folder below it:
   game     the rules; includes nothing of ours
   base     log, files, platform, controls and input, settings record, display and frame services
+  replay   the replay record, its file, its step, the session a game runs on and its view
+  check    the replay check and its report, its command line, the verifier's entry
   media    characters, sounds, music, pictures
   profile  profiles, statistics, ranks, high scores
   ui       widgets (menus, scroller, popup, text entry) and the screens made only of them
-  play     the play loop, replays, the check, the screens around a game
+  play     the play loop and screen, set-up, pauses, the viewer and its seek, game over, the daily
+           climb and its ghost
+  replays  the replay browser and its list, the video export
   app      the shell on top: entry, command line, start-up, main-menu loop
   server   the score server, a program of its own on the replay check
-A folder below one of these (play/replay_core) is a node of its own in the graph and takes its
-parent's layer.
+A folder below one of these is a node of its own in the graph and takes its parent's layer.
 
 Headless code must build without the game library, X11 or a sound or picture library: the replay
-check's own folder (play/replay_core), the verifier's entry (app/check_main.cpp) and the score
+check's own folders (replay, check; the verifier's entry is check/check_main.cpp) and the score
 server (server/). Following
 our includes from each of its files, file by file, no file reached may include such a library's
-header.
+header, and no file reached may lie outside the folders the verifier's library is built from
+(CHECK_FOLDERS: the rules, the base pieces, the replay and the check; never a profile or
+anything above it).
 Usage: include_graph.py [SRC_DIR]
 """
 import os
 import re
 import sys
 
-LAYERS = ["game", "base", "media", "profile", "ui", "play", "app", "server"]
+LAYERS = ["game", "base", "replay", "check", "media", "profile", "ui", "play", "replays", "app", "server"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
 FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
-HEADLESS = ["play/replay_core/", "app/check_main.cpp", "server/"]
+HEADLESS = ["replay/", "check/", "server/"]
+# The folders the verifier's library is built from; headless code reaches nothing else of ours.
+CHECK_FOLDERS = ["game", "base", "replay", "check"]
+# The score server is headless too, and its own folder is the one more it may reach.
+SERVER_FOLDER = "server"
 # The headers of the game library, the windowing system and the sound and picture libraries.
 LIBRARY_HEADER = re.compile(r'^(allegro|alleggl|loadpng|X11/|GL/|vorbis/|ogg/|png\.h|zlib\.h|build_config\.h)')
 
@@ -83,6 +92,11 @@ def headless_problems(src):
                 elif name in includes and name not in trail:
                     trail[name] = current
                     queue.append(name)
+                    folder = name.rsplit("/", 1)[0] if "/" in name else ""
+                    if folder not in CHECK_FOLDERS and name not in HEADLESS and not (
+                            root.startswith(SERVER_FOLDER + "/") and folder == SERVER_FOLDER):
+                        problems.append(f"headless {root} reaches {name}, outside the check's folders "
+                                        f"({', '.join(CHECK_FOLDERS)}): {name} <- {current}")
     return roots, problems
 
 

@@ -16,8 +16,8 @@
 
 #include "base/log.h"
 #include "game/bot.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 #include "server/boards.h"
 #include "server/service.h"
 #include "server/store.h"

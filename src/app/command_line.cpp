@@ -21,7 +21,6 @@ command_line read_command_line(int argc, char **argv, profile_probe probe) {
     log_msg("Loading %s", file.c_str());
     if (replay *r = load_replay(caller_path(file))) {
       cl.loaded.reset(r);
-      cl.replay_name = file_name_without_folder(file);
       cl.mode = launch_mode::replay;
       return cl;
     }

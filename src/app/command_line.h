@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/replay.h"
+#include "check/check_command.h"
+#include "replay/replay.h"
 
 enum class launch_mode { plain, replay, profile, check };
 
@@ -14,7 +14,6 @@ struct command_line {
   bool error_reported = false;  // the failure already told the user
   launch_mode mode = launch_mode::plain;
   replay_ptr loaded;            // replay mode
-  std::string replay_name;      // the replay's file name without its folder
   std::string profile_name;     // profile mode
   check_arguments check;        // check mode: the files to check and the report switches
 };

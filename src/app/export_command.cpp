@@ -13,11 +13,11 @@
 #include "base/data_password.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "check/check.h"
 #include "media/character.h"
 #include "media/data_index.h"
 #include "media/sound.h"
-#include "play/replay_core/check.h"
-#include "play/replay_export.h"
+#include "replays/replay_export.h"
 
 namespace {
 

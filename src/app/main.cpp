@@ -18,7 +18,7 @@
 #include "app/export_command.h"
 #include "app/main_loop.h"
 #include "app/usage.h"
-#include "play/replay_core/check_command.h"
+#include "check/check_command.h"
 #include "media/png.h"
 
 namespace {
@@ -111,10 +111,11 @@ int main(int argc, char **argv) {
   if (!work.empty() && chdir(work.c_str()) != 0) return 1;
 
   bool own_log = folders.place != player_place::nowhere && work == folders.player;
+  lock_result lock = lock_result::taken;
   if (check) {
     // A check beside a running game leaves that game's log alone.
     own_log = own_log && !player_folder_locked("");
-  } else if (own_log && lock_player_folder("") == lock_result::held) {
+  } else if (own_log && (lock = lock_player_folder("")) == lock_result::held) {
     const std::string message = "Skyhop is already running with the player files in\n" + folders.player +
                                 "\nOnly one game at a time can use them.";
     text_mode_message(message.c_str());
@@ -122,6 +123,9 @@ int main(int argc, char **argv) {
   }
 
   if (own_log) log_start();
+  // The game still runs, but a second copy on the same files would not be kept off them.
+  if (lock == lock_result::unavailable)
+    log_msg("*** the lock of the player files (%s) cannot be taken: this game runs without it", LOCK_FILE);
   if (check) check_mode = 1;
   if (!check && folders.place == player_place::nowhere) text_mode_message(nowhere_message(folders).c_str());
 

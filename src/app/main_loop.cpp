@@ -18,26 +18,27 @@
 #include "base/close_request.h"
 #include "base/config.h"
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
 #include "base/screen_fades.h"
+#include "check/check_command.h"
 #include "media/data_index.h"
 #include "media/sound.h"
 #include "play/after_game.h"
 #include "play/daily.h"
-#include "play/replay_core/check_command.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
 #include "play/ghost.h"
 #include "play/play_loop.h"
-#include "play/replay_browser.h"
-#include "play/replay_export.h"
 #include "play/replay_save.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
+#include "replays/replay_browser.h"
+#include "replays/replay_export.h"
 #include "ui/first_run.h"
 #include "ui/hiscore_screen.h"
 #include "ui/info_screens.h"
@@ -137,7 +138,6 @@ void options_left(const menu_item *left, menu_session &s) {
 }
 
 void watch_current_replay();
-int run_after_game_menu();
 
 // What a game is played with: the shell's objects, handed to the play loop.
 play_context game_context() {
@@ -148,13 +148,11 @@ play_context game_context() {
   ctx.rec = shell.current_replay.get();
   ctx.prof = current_profile.get();
   ctx.replays_dir = replays_dir;
-  ctx.replay_name = shell.replay_name;
   ctx.stars = current_config.stars;
   ctx.notify = [](const char *title, const char *text) {
     popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, title, text, false, true);
   };
   ctx.save_config_file = [] { return config_file_write(); };
-  ctx.after_game_menu = run_after_game_menu;
   return ctx;
 }
 
@@ -190,18 +188,19 @@ void watch_current_replay() {
   show_current_replay();
 }
 
-// The after-game menu's "Powtorka": the last game as its file holds it (playing uses a record
-// up), then back to the menu.
+// The after-game menu's "Powtorka": the last game as its file holds it, then back to the menu.
 void watch_last_game() {
   fade_out_screen(FADE_STEP);
   shell.current_replay.reset(load_replay(replays_dir + LAST_GAME_FILE));
   if (!shell.current_replay) return;
-  shell.replay_name = LAST_GAME_FILE;
   show_current_replay();
 }
 
-int run_after_game_menu() {
+// The after-game menu once over the game-over picture; its context is made anew for each opening,
+// as "Powtorka" replaces the current replay with the last game's file.
+after_game_choice open_after_game_menu(BITMAP *game_over_picture, const std::shared_ptr<message_band> &band) {
   after_game_context a;
+  a.game_over_picture = game_over_picture;
   a.data = shell.main_datafile;
   a.menu = shell.menus->after_game.data();
   a.style = &shell.style;
@@ -213,13 +212,31 @@ int run_after_game_menu() {
   a.save.guest = profile_is_guest(current_profile->name);
   a.save.last_game = shell.current_replay.get();
   a.current_replay = &shell.current_replay;
-  if (!message_band_text.empty()) {
-    a.draw_band = [](BITMAP *b) { draw_message_band(b, 0, message_band_view()); };
-    a.step_band = [] { message_band_step(message_band_view()); };
+  if (band && !band->text.empty()) {
+    a.draw_band = [band](BITMAP *b) { draw_message_band(b, 0, message_band_view(*band)); };
+    a.step_band = [band] { message_band_step(message_band_view(*band)); };
   }
-  a.watch_last_game = watch_last_game;
   a.view_profile = [] { profile_view(*current_profile, shell.main_datafile, shell.game_controls); };
   return after_game_menu(a);
+}
+
+// What follows a live game played to its end: the after-game menu, opened again after every
+// "Powtorka", then the game-over sequence's last step. True: play again.
+bool after_game(const std::shared_ptr<message_band> &band) {
+  log_msg(" replay_menu launched");
+  const bitmap_owner game_over_picture = copy_picture(back_buffer);
+  after_game_choice choice;
+  while ((choice = open_after_game_menu(game_over_picture.get(), band)) == after_game_choice::watch_last_game) {
+    watch_last_game();
+    // Closing: back to the main loop as "Wstecz" goes, never to another game.
+    if (close_requested()) {
+      log_msg("  after-game menu closed by a close request");
+      choice = after_game_choice::back;
+      break;
+    }
+  }
+  leave_game_over();
+  return choice == after_game_choice::play_again;
 }
 
 // The check run ends here: the reports are its only output, and the shutdown, which would save
@@ -244,7 +261,7 @@ std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
   daily_choice c = choose_daily_ghost(d.folder, d.seed);
   d.had_ghost = c.ghost != nullptr;
   d.ghost_score = c.score;
-  d.ghost_name = c.ghost ? std::string(c.ghost->name, strnlen(c.ghost->name, sizeof c.ghost->name)) : "";
+  d.ghost_name = c.ghost ? field_text(c.ghost->name) : "";
   d.ghost_raced = ghost_shown();
   if (!c.ghost || !ghost_shown()) return nullptr;
   return start_ghost(std::move(c.ghost));
@@ -263,11 +280,10 @@ void playing(game_kind kind) {
   if (kind == game_kind::daily)
     daily = std::make_unique<daily_climb>(
         start_daily_climb(int64_t(std::time(nullptr)), replays_dir, current_profile->name));
-  int again = 0;
+  bool again = false;
   do {
     if (close_requested()) break;
     shell.current_replay.reset();
-    shell.replay_name.clear();
     std::unique_ptr<ghost> rival = daily ? daily_ghost(*daily) : nullptr;
     play_session s(play_mode::live);
     if (!new_game(s, setup_inputs(custom, daily ? daily->seed : -1))) {
@@ -276,10 +292,10 @@ void playing(game_kind kind) {
       break;
     }
     play_context ctx = game_context();
-    ctx.custom_game = custom;
     ctx.daily = daily.get();
     ctx.race_ghost = rival.get();
-    again = play_game(s, ctx);
+    const play_outcome out = play_game(s, ctx);
+    again = out.after_game_menu && after_game(out.band);
     log_msg(" freeing custom data");
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);
@@ -306,7 +322,6 @@ bool choosing_a_replay() {
   replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
   if (!chosen) return false;
   shell.current_replay = std::move(chosen);
-  shell.replay_name.clear();
   fade_out_screen(FADE_STEP);
   menu_music_stop();
   watch_current_replay();
@@ -319,8 +334,7 @@ bool choosing_a_replay() {
 // profile's settings.
 bool first_run() {
   if (current_config.times_started != 1) return false;
-  const std::string last(current_config.last_profile,
-                         strnlen(current_config.last_profile, sizeof current_config.last_profile));
+  const std::string last = field_text(current_config.last_profile);
   if (!profile_is_guest(last.c_str())) return false;
   // A profile made where nothing can be written would be lost at once: the guest plays.
   if (!player_files_kept()) return false;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/controls.h"
+#include "check/check_command.h"
 #include "media/character.h"
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
 #include "ui/title_screen.h"
@@ -23,7 +23,6 @@ struct game_shell {
   double effect_random_state = 0;  // the title screen's sparkles, seeded at start-up
   controls game_controls{};
   replay_ptr current_replay;  // named on the command line or chosen in the replay browser
-  std::string replay_name;    // its file name without the folder
   check_arguments check;   // the replay check's files and report switches
   std::unique_ptr<menu_tree> menus;  // every menu table and the option values they change
   menu_style style;        // the look and keys every menu shares

@@ -146,7 +146,6 @@ bool start_command_line_and_config(int argc, char **argv) {
     return false;
   }
   shell.current_replay = std::move(cl.loaded);
-  shell.replay_name = cl.replay_name;
   shell.check = std::move(cl.check);
 
   if (!hiscore_tables_create(hiscore_tables)) return false;
@@ -206,13 +205,19 @@ bool start_window_and_data() {
 
   log_msg("Installing timers");
   loader_bar_step();
-  install_timers();
+  if (!install_timers()) {
+    log_msg(" *** the timers cannot be installed");
+    return false;
+  }
   ticks = 0;
   watch_library_dialogs();
 
   log_msg("Inicjaliza klawiaty");
   loader_bar_step();
-  install_keyboard();
+  if (install_keyboard() != 0) {
+    log_msg(" *** the keyboard cannot be installed");
+    return false;
+  }
 
   log_msg("Instaluj dzwieki");
   loader_bar_step();
@@ -306,11 +311,11 @@ bool init_game(int argc, char **argv) {
 void save_player_files() {
   if (shell.init_ok) {
     log_msg("Saving config");
-    config_file_write();
+    config_file_write();  // logs its own failure
     if (current_profile) {
       log_msg("Saving profile '%s'", current_profile->name);
       store_options_into_profile(*current_profile);
-      profile_save(*current_profile, shell.game_controls);
+      if (profile_save(*current_profile, shell.game_controls) != 0) log_msg("    *** failed");
     }
   }
   shell.init_ok = 0;

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "base/fixed_text.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/le_bytes.h"
@@ -122,7 +123,7 @@ void config_decode(config &cfg, const uint8_t in[CONFIG_SIZE]) {
 }
 
 std::string config_web_address(const config &cfg) {
-  return std::string(cfg.web_address, strnlen(cfg.web_address, sizeof cfg.web_address));
+  return field_text(cfg.web_address);
 }
 
 bool config_write(config &cfg, PACKFILE *file) {

@@ -1,8 +1,8 @@
 // Where every loop of the game gets a tick's input, how it waits for the next tick and where its
 // pictures go. The game runs on the real keyboard, joystick, 50 Hz timer and screen; a headless
 // test installs a scripted driver, so any screen or the play loop runs without a display, a
-// keyboard or a clock. Every loop waits in one place, await_tick(), which sleeps until the timer's
-// next tick; nothing spins. An outer loop is:
+// keyboard or a clock. Every loop waits for the timer's next tick through wait_tick() (or
+// await_tick(), next_tick()), which all sleep in one place; nothing spins. An outer loop is:
 //
 //   for (;;) {
 //     begin_frame();

@@ -25,14 +25,14 @@ void focus_in_callback() { has_focus.store(1, std::memory_order_relaxed); }
 void focus_out_callback() { has_focus.store(0, std::memory_order_relaxed); }
 
 bool install_timers() {
-  install_timer();
+  if (install_timer() != 0) return false;
   LOCK_FUNCTION(tick_callback);
   LOCK_FUNCTION(statistics_callback);
-  install_int_ex(statistics_callback, MSEC_TO_TIMER(1000));
-  install_int_ex(tick_callback, MSEC_TO_TIMER(20));
+  const bool ok = install_int_ex(statistics_callback, MSEC_TO_TIMER(1000)) == 0 &&
+                  install_int_ex(tick_callback, MSEC_TO_TIMER(20)) == 0;
   frames_drawn = 0;
   ticks = 0;
-  return true;
+  return ok;
 }
 
 focus_change take_focus_change() {

@@ -16,7 +16,7 @@ extern int last_focus;                 // the focus value the screens last acted
 
 // Installs the library's timer service, then the 1000 ms statistics callback and the 20 ms tick
 // callback, in that order; zeroes the frame counter and ticks. Needs a system driver with
-// timers (not the no-display one).
+// timers (not the no-display one). False when the service or a callback cannot be installed.
 bool install_timers();
 
 // The callbacks themselves, exposed so headless tests can drive the clock by hand.

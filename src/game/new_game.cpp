@@ -6,11 +6,7 @@
 
 namespace {
 
-void log_line(const new_game_hooks &h, const char *line) {
-  if (h.log) h.log(h.user, line);
-}
-
-// Every per-game field back to its initial value; the generator, options and hooks stay.
+// Every per-game field back to its initial value; the generator, options and tick hooks stay.
 void reset_game_state(game_state &g) {
   const game_random rng = g.rng;
   const game_options options = g.options;
@@ -33,25 +29,17 @@ void build_starting_map(game_state &g) {
   for (int i = 0; i < 30; ++i) generate_row(g.map, g.settings, g.rng);
 }
 
-bool new_game_rules(game_state &g, const new_game_setup &setup, const new_game_hooks &hooks) {
-  const bool check = g.options.check_mode != 0;
-  log_line(hooks, " init new game");
+void new_game_settings(game_state &g, const new_game_setup &setup) {
   reset_game_state(g);
   // Whatever earlier use left in the generator; replays need not reproduce this value.
   g.effect_random_state = game_rand(g.rng) % 102392;
-  if (hooks.reset_display) hooks.reset_display(hooks.user);
-  if (!check && hooks.clamp_start_floor) hooks.clamp_start_floor(hooks.user);
   g.run_count = g.run_size = g.run_start = g.last_step = 0;
-  if (hooks.create_check_record && !hooks.create_check_record(hooks.user)) return false;
-
   if (setup.from_replay) {
-    log_line(hooks, " preparing to show replay");
     g.recording = 0;
     g.settings = setup.replay_settings;
     g.seed = setup.replay_seed;
     g.custom_game = is_classic(g.settings) ? 0 : 1;
   } else {
-    log_line(hooks, " setting up for replay recording");
     g.recording = 1;
     g.custom_game = setup.custom_game ? 1 : 0;
     g.settings = setup.custom_game ? setup.custom_settings : classic_settings(0);
@@ -60,22 +48,18 @@ bool new_game_rules(game_state &g, const new_game_setup &setup, const new_game_h
     g.seed = game_rand(g.rng);
     if (setup.chosen_seed >= 0) g.seed = setup.chosen_seed % (GAME_RAND_MAX + 1);
   }
-  if (hooks.replay_setup && !hooks.replay_setup(hooks.user, g)) return false;
-  if (hooks.reset_best_markers) hooks.reset_best_markers(hooks.user);
+}
 
+void new_game_map(game_state &g) {
   game_srand(g.rng, static_cast<uint32_t>(g.seed));
-  log_line(hooks, " creating map layout");
   build_starting_map(g);
   reset_player(g.player);
   g.banner_timer = 0;
   g.hurry_text_y = 480;
-  if (check) return true;
+  if (g.options.check_mode == 0) g.particles = {};
+}
 
-  g.particles = {};
-  if (hooks.load_character) {
-    if (!hooks.load_character(hooks.user)) return false;
-    log_line(hooks, " cc done");
-  }
-  if (hooks.set_joystick_flag) hooks.set_joystick_flag(hooks.user);
-  return true;
+void new_game_rules(game_state &g, const new_game_setup &setup) {
+  new_game_settings(g, setup);
+  new_game_map(g);
 }

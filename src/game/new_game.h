@@ -1,7 +1,7 @@
 // The rules part of preparing a game: resetting the state, choosing settings and seed, seeding
-// the generators, building the first rows and placing the player. The parts that belong to
-// other subsystems (log, replay records, start floor, character, profile, joystick) plug in
-// through new_game_hooks; a null hook is skipped.
+// the generators, building the first rows and placing the player. What belongs to other
+// subsystems (log, replay records, start floor, character, profile, joystick) the caller does
+// between the two steps below.
 #pragma once
 
 #include <cstdint>
@@ -26,32 +26,18 @@ struct new_game_setup {
   int32_t chosen_seed = -1;
 };
 
-struct new_game_hooks {
-  void *user = nullptr;
-  // A line for the game's log.
-  void (*log)(void *user, const char *line) = nullptr;
-  // Reset the replay entry index and the play screen's per-game display values.
-  void (*reset_display)(void *user) = nullptr;
-  // Clamp the start-floor choice to the profile's unlocked maximum (skipped in check mode).
-  void (*clamp_start_floor)(void *user) = nullptr;
-  // Release the previous replay-check record and create a new one; false if impossible.
-  bool (*create_check_record)(void *user) = nullptr;
-  // Called once settings, rejump, seed, recording and custom_game are fixed. Viewing: reset the
-  // replay viewer's display values. Recording: create the new replay record and store the
-  // profile name, the five settings and the seed in it. False if that is impossible.
-  bool (*replay_setup)(void *user, const game_state &game) = nullptr;
-  // Reset the per-game markers of new best replays.
-  void (*reset_best_markers)(void *user) = nullptr;
-  // Load the selected character (logging its own lines); false if its definition fails.
-  bool (*load_character)(void *user) = nullptr;
-  // Last step: set the joystick flag of the player's controls when a joystick is installed.
-  void (*set_joystick_flag)(void *user) = nullptr;
-};
-
-// Resets every per-game field of g (the generator, options and hooks stay), then runs the
-// steps of a new game in order. Returns false when a hook fails; g.options.check_mode decides
-// whether particles are freed and the character is loaded.
-bool new_game_rules(game_state &g, const new_game_setup &setup, const new_game_hooks &hooks = {});
+// A new game in two steps, so that the shell does its own chores between them (a recording's
+// record once the seed is known, the character once the map is built) without the rules
+// calling back into it.
+//
+// Step one: resets every per-game field of g (the generator, options and hooks stay), then fixes
+// who drives the game (recording or not), its settings and its seed.
+void new_game_settings(game_state &g, const new_game_setup &setup);
+// Step two: seeds the generator with g.seed, builds the first rows and places the player; a
+// shown game (not a check) also starts with no particles.
+void new_game_map(game_state &g);
+// Both steps, for a game with no chores between them (the check, the tools, the ghost).
+void new_game_rules(game_state &g, const new_game_setup &setup);
 
 // The rules building blocks new_game_rules uses.
 // Clears the map and generates the first 30 rows (rows 0..29 at indices 2..31).

@@ -410,14 +410,3 @@ bool video_finish(video_encoder &v, std::string &error) {
 }
 
 void video_discard(video_encoder &v) { v.parts.reset(); }
-
-std::string video_library_versions() {
-  std::string why;
-  if (!libav(&why)) return why;
-  auto version = [](unsigned v) {
-    return std::to_string(AV_VERSION_MAJOR(v)) + "." + std::to_string(AV_VERSION_MINOR(v)) + "." +
-           std::to_string(AV_VERSION_MICRO(v));
-  };
-  return "libavformat " + version(lib().avformat_version()) + ", libavcodec " + version(lib().avcodec_version()) +
-         ", libswscale " + version(lib().swscale_version());
-}

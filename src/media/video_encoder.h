@@ -61,5 +61,3 @@ bool video_finish(video_encoder &v, std::string &error);
 // Closes the file as it is and frees every library object; finished or not.
 void video_discard(video_encoder &v);
 
-// The names and versions of the libraries in use, for --version style output and the README.
-std::string video_library_versions();

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/controls.h"
-#include "play/replay_core/replay.h"
 #include "play/save_dialog.h"
+#include "replay/replay.h"
 #include "ui/menu.h"
 
 struct after_game_context {
@@ -21,8 +21,7 @@ struct after_game_context {
   // The band of the game-over screen over the darkened picture, when it has a text; may be empty.
   std::function<void(BITMAP *)> draw_band;
   std::function<void()> step_band;
-  // "Powtorka": load the last game and watch it, then come back. Empty: nothing happens.
-  std::function<void()> watch_last_game;
+  BITMAP *game_over_picture = nullptr;  // the screen as the game-over sequence left it
   // "Zobacz Profil": the profile view. Empty: nothing happens.
   std::function<void()> view_profile;
 };
@@ -35,5 +34,9 @@ inline constexpr int AFTER_GAME_MENU_Y = 160;
 void draw_after_game_background(BITMAP *buffer, BITMAP *game_over_picture, DATAFILE *data,
                                 const std::function<void(BITMAP *)> &draw_band);
 
-// Runs the menu over the game-over picture in back_buffer. 1: play again; 0: back to the main menu.
-int after_game_menu(const after_game_context &ctx);
+enum class after_game_choice { play_again, watch_last_game, back };
+
+// Runs the menu over the game-over picture until a choice leaves it: play again, watch the last
+// game ("Powtorka": the caller shows it and opens the menu again) or back to the main menu (also
+// on a close request). Saving and the profile view run inside.
+after_game_choice after_game_menu(const after_game_context &ctx);

@@ -7,12 +7,13 @@
 
 #include <dirent.h>
 
+#include "base/fixed_text.h"
 #include "base/log.h"
 #include "base/safe_file.h"
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/rules.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ struct candidate {
   int32_t score = 0;
 };
 
-std::string text_of(const char *field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 }  // namespace
 
@@ -151,7 +151,7 @@ daily_choice choose_daily_ghost(const std::string &folder, int32_t seed) {
   for (const passed_over_file &p : out.passed_over)
     log_msg("   daily: %s passed over: %s", p.file.c_str(), p.reason.c_str());
   if (out.ghost)
-    log_msg("   daily: ghost %s (%s, %d)", out.file.c_str(), text_of(out.ghost->name, REPLAY_NAME_SIZE).c_str(),
+    log_msg("   daily: ghost %s (%s, %d)", out.file.c_str(), field_text(out.ghost->name).c_str(),
             int(out.score));
   else
     log_msg("   daily: no ghost");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/day_seed.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 inline constexpr const char *DAILY_FOLDER = "daily/";
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
@@ -27,9 +28,6 @@
 #include "profile/rank.h"
 #include "ui/initials_entry.h"
 #include "ui/screen.h"
-
-scroller message_band;
-std::string message_band_text;
 
 namespace {
 
@@ -76,21 +74,22 @@ void panel_stopped(panel_screen &p, game_state &g) {
   p.sliding = false;
   p.panel_y = int(p.slide_y);
   g.player.death_timer = 0;
-  message_band_text = game_over_band_text(p.band);
+  message_band &band = *p.band_shown;
+  band.text = game_over_band_text(p.band);
   // The tip is drawn only when the band falls back to one (no other text starts like tip 0).
-  if (message_band_text == GAME_OVER_TIPS[0]) {
+  if (band.text == GAME_OVER_TIPS[0]) {
     p.band.tip = effect_random(g.effect_random_state);
-    message_band_text = game_over_band_text(p.band);
+    band.text = game_over_band_text(p.band);
   }
   FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
-  scroller_init(message_band, font, message_band_text.c_str(), 640, 30, 1);
-  scroller_step(message_band, -150);
+  scroller_init(band.scroll, font, band.text.c_str(), 640, 30, 1);
+  scroller_step(band.scroll, -150);
 }
 
 }  // namespace
 
-band_scroller message_band_view() {
-  return band_scroller{&message_band, band_step, band_draw, band_restart, band_run_out};
+band_scroller message_band_view(message_band &band) {
+  return band_scroller{&band.scroll, band_step, band_draw, band_restart, band_run_out};
 }
 
 bool shows_start_floor_notice(int32_t floor, int old_start_level) {
@@ -157,8 +156,8 @@ screen_next panel_step(panel_screen &p, const screen_input &in) {
   play_view_step(*p.view, g);
   game_over_tick(g, p.chr);
   if (p.rank_up) p.rank_y = int(p.rank_y + (RANK_TARGET_Y - p.rank_y) * 0.1);
-  if (!message_band_text.empty()) {
-    message_band_step(message_band_view());
+  if (!p.band_shown->text.empty()) {
+    message_band_step(message_band_view(*p.band_shown));
     p.band_y = int(p.band_y - p.band_y * 0.1);
   }
   shake_step(p, g);
@@ -182,7 +181,7 @@ void draw_panel_screen(const panel_screen &p, BITMAP *b) {
       draw_sprite(b, p.rank_image, 20, p.rank_y);
       textout_ex(b, big, "rank up!", 20, p.rank_y + 70, -1, -1);
     }
-    if (!message_band_text.empty()) draw_message_band(b, p.band_y, message_band_view());
+    if (!p.band_shown->text.empty()) draw_message_band(b, p.band_y, message_band_view(*p.band_shown));
   }
   if (p.shake_offset >= 0) blit(b, b, 0, p.shake_offset, 0, 0, 640, 480);
 }
@@ -218,28 +217,46 @@ void draw_notice(const notice_screen &n, BITMAP *bitmap) {
 
 namespace {
 
+// What the panel is opened with: a shown replay has no profile and no daily climb.
+struct panel_with {
+  DATAFILE *data = nullptr;
+  const character *chr = nullptr;
+  const profile *prof = nullptr;
+  const daily_climb *daily = nullptr;
+};
+
+// Where the game places in the high-score tables.
+struct panel_places {
+  hiscore_places places{};
+  hiscore_values values{};
+  int total = 0;
+  bool eligible = false;
+};
+
 // The panel's screen for the finished game: the results, the high-score places, the sound.
-panel_screen start_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
-                         const play_screen_sources &sources, hiscore_places &places, hiscore_values &values,
-                         int &total, bool &eligible) {
+panel_screen start_panel(play_session &s, const panel_with &with, const game_over_inputs &in,
+                         const play_screen_sources &sources, panel_places &placed) {
   const finished_game &f = in.finished;
   panel_screen p;
   p.game = s.game.get();
   p.view = &s.view;
-  p.chr = ctx.chr;
+  p.chr = with.chr;
   p.sources = sources;
   const game_outcome outcome = outcome_of_game(f);
+  hiscore_places &places = placed.places;
+  hiscore_values &values = placed.values;
+  int &total = placed.total;
   values = hiscore_values_of(outcome);
-  eligible = hiscore_eligible(f.recording, f.custom_game);
-  total = hiscore_compute_places(hiscore_tables, values, eligible, places);
+  placed.eligible = hiscore_eligible(f.recording, f.custom_game);
+  total = hiscore_compute_places(hiscore_tables, values, placed.eligible, places);
   p.live_standard = f.recording && !f.custom_game;
   const int panel_index =
       f.recording && total > 0 && !f.custom_game ? IMG_GAME_OVER_HISCORE_PANEL : IMG_GAME_OVER_PANEL;
-  p.panel = static_cast<BITMAP *>(ctx.data[panel_index].dat);
+  p.panel = static_cast<BITMAP *>(with.data[panel_index].dat);
   hiscore_log_qualification(total);
 
-  const bool guest = ctx.prof && profile_is_guest(ctx.prof->name);
-  p.initials = ctx.prof && hiscore_needs_initials(*ctx.prof, eligible, total);
+  const bool guest = with.prof && profile_is_guest(with.prof->name);
+  p.initials = with.prof && hiscore_needs_initials(*with.prof, placed.eligible, total);
   constexpr int PANEL_CATEGORY[3] = {0, 1, 2};
   for (int k = 0; k < 3; k++) {
     const int cat = PANEL_CATEGORY[k];
@@ -252,15 +269,15 @@ panel_screen start_panel(play_session &s, const play_context &ctx, const game_ov
   p.band.recording = f.recording;
   // A daily climb is left out of the tables as a custom game is, but its rules are the classic
   // ones: the band does not call it custom.
-  p.band.custom_game = f.custom_game && !ctx.daily;
-  if (ctx.daily && f.recording) p.extra_line = daily_panel_line(*ctx.daily, p.results.values[0]);
+  p.band.custom_game = f.custom_game && !with.daily;
+  if (with.daily && f.recording) p.extra_line = daily_panel_line(*with.daily, p.results.values[0]);
   p.band.guest = guest;
   p.band.places_total = total;
   p.band.record_flags = new_record_flags;
   for (int i = 0; i < HISCORE_TABLE_COUNT; i++) p.band.values[std::size_t(i)] = values[std::size_t(i)];
 
-  const int new_rank = ctx.prof ? rank_of_profile(*ctx.prof) : in.old_rank;
-  p.rank_image = static_cast<BITMAP *>(ctx.data[IMG_RANK_FIRST + new_rank].dat);
+  const int new_rank = with.prof ? rank_of_profile(*with.prof) : in.old_rank;
+  p.rank_image = static_cast<BITMAP *>(with.data[IMG_RANK_FIRST + new_rank].dat);
   p.rank_up = f.recording && new_rank != in.old_rank;
   p.slide_y = PANEL_START_Y;
   p.band_y = BAND_START_Y;
@@ -274,15 +291,13 @@ void play_panel_sound(int places_total, bool custom_game) {
   play_once(effects[places_total == 0 || custom_game ? SFX_DEEP_FALL : SFX_HISCORE], PAN_CENTRE_VALUE);
 }
 
-void show_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
-                const play_screen_sources &sources) {
+// The panel until it closes; returns the band it chose, which the after-game menu keeps showing.
+std::shared_ptr<message_band> show_panel(play_session &s, const play_context &ctx, const game_over_inputs &in,
+                                         const play_screen_sources &sources) {
   const finished_game &f = in.finished;
-  hiscore_places places{};
-  hiscore_values values{};
-  int total = 0;
-  bool eligible = false;
-  panel_screen p = start_panel(s, ctx, in, sources, places, values, total, eligible);
-  play_panel_sound(total, f.custom_game);
+  panel_places placed;
+  panel_screen p = start_panel(s, panel_with{ctx.data, ctx.chr, ctx.prof, ctx.daily}, in, sources, placed);
+  play_panel_sound(placed.total, f.custom_game);
 
   input_sources keys;
   keys.player = ctx.game_controls;
@@ -298,8 +313,9 @@ void show_panel(play_session &s, const play_context &ctx, const game_over_inputs
 
   if (p.live_standard) {
     const std::string name = ctx.prof ? hiscore_entry_name(*ctx.prof, initials_name(p.entry)) : std::string();
-    hiscore_enter_results(hiscore_tables, values, places, eligible, name.c_str());
+    hiscore_enter_results(hiscore_tables, placed.values, placed.places, placed.eligible, name.c_str());
   }
+  return p.band_shown;
 }
 
 void start_floor_notice(const play_context &ctx) {
@@ -322,24 +338,21 @@ void stop_all_music(const play_context &ctx, game_music &music) {
 
 panel_screen shown_replay_panel(play_session &s, DATAFILE *data, character *chr,
                                 const play_screen_sources &sources) {
-  play_context ctx;
-  ctx.data = data;
-  ctx.chr = chr;
+  panel_with with;
+  with.data = data;
+  with.chr = chr;
   game_over_inputs in;
   in.finished.game = s.game.get();
   in.finished.replay_index = s.driver.index;
   in.finished.recording = false;
   in.finished.custom_game = s.game->custom_game != 0;
-  hiscore_places places{};
-  hiscore_values values{};
-  int total = 0;
-  bool eligible = false;
-  panel_screen p = start_panel(s, ctx, in, sources, places, values, total, eligible);
-  play_panel_sound(total, in.finished.custom_game);
+  panel_places placed;
+  panel_screen p = start_panel(s, with, in, sources, placed);
+  play_panel_sound(placed.total, in.finished.custom_game);
   return p;
 }
 
-int game_over_sequence(play_session &s, const play_context &ctx, game_over_inputs &in) {
+game_over_result game_over_sequence(play_session &s, const play_context &ctx, game_over_inputs &in) {
   finished_game &f = in.finished;
   log_msg(" play ended");
   sound_state.fast_forward = sound_state.skip_ahead = 0;
@@ -348,6 +361,7 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
     const game_records records =
         record_finished_game(f, *ctx.prof, *ctx.game_controls, ctx.replays_dir, temp_replay_checksum);
     if (records.last_game_failed && ctx.notify) ctx.notify("Failed to save replay.", "(last_game.skr)");
+    if (records.profile_failed && ctx.notify) ctx.notify("Ooops!", "Failed to save profile.");
   }
   if (ctx.daily && f.recording && !f.quit && f.rec) {
     if (!keep_daily_replay(*ctx.daily, *f.rec, f.replay_index + 2) && ctx.notify)
@@ -358,7 +372,7 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
 
   game_music none_playing;
   game_music &music = in.music ? *in.music : none_playing;
-  int result = 0;
+  game_over_result out;
   if (!f.quit) {
     play_screen_sources sources;
     sources.data = ctx.data;
@@ -366,25 +380,33 @@ int game_over_sequence(play_session &s, const play_context &ctx, game_over_input
     sources.stars = ctx.stars;
     sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
     if (!f.recording && ctx.rec) {
-      sources.replay_name = std::string_view(ctx.rec->name, strnlen(ctx.rec->name, sizeof ctx.rec->name));
-      sources.replay_comment = std::string_view(ctx.rec->comment, strnlen(ctx.rec->comment, sizeof ctx.rec->comment));
+      sources.replay_name = field_view(ctx.rec->name);
+      sources.replay_comment = field_view(ctx.rec->comment);
       sources.replay_entry_count = ctx.rec->entry_count;
       sources.replay_index = s.driver.index;
     }
-    show_panel(s, ctx, in, sources);
+    out.band = show_panel(s, ctx, in, sources);
 
     if (f.recording && !f.custom_game && shows_start_floor_notice(s.game->player.floor, in.old_start_level))
       start_floor_notice(ctx);
 
     log_msg("  saving config and scores");
-    if (ctx.save_config_file) ctx.save_config_file();
+    // The high-score tables live in skyhop.cfg: a failed write loses this game's places.
+    if (ctx.save_config_file && !ctx.save_config_file() && ctx.notify) ctx.notify("Ooops!", "Failed to save scores.");
 
     stop_all_music(ctx, music);
-    if (f.recording) result = ctx.after_game_menu ? ctx.after_game_menu() : 0;
+    out.after_game_menu = f.recording;
+    if (out.after_game_menu) return out;
   }
   if (f.recording) play_once(effects[SFX_LEAVE], PAN_CENTRE_VALUE);
   stop_all_music(ctx, music);
   clear_to_color(back_buffer, makecol(0, 0, 0));
   present(back_buffer);
-  return result;
+  return out;
+}
+
+void leave_game_over() {
+  play_once(effects[SFX_LEAVE], PAN_CENTRE_VALUE);
+  clear_to_color(back_buffer, makecol(0, 0, 0));
+  present(back_buffer);
 }

@@ -5,23 +5,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "media/game_sound.h"
 #include "play/game_records.h"
 #include "play/game_over_draw.h"
-#include "play/play_loop.h"
+#include "play/play_context.h"
 #include "play/play_screen.h"
+#include "replay/play_session.h"
 #include "ui/initials_entry.h"
 #include "ui/scroller.h"
 #include "ui/screen.h"
 
-// The one-line message at the top of the game-over screen; the after-game menu keeps scrolling
-// it. An empty text: no band.
-extern scroller message_band;
-extern std::string message_band_text;
+// The one-line message at the top of the game-over screen, chosen once the panel stops; the
+// after-game menu keeps scrolling it. An empty text: no band. The scroller reads the text where
+// it stands, so the band stays where it was made (shared between the panel and the menu).
+struct message_band {
+  scroller scroll;
+  std::string text;
+};
 // The band as message_band_step moves it and draw_message_band draws it.
-band_scroller message_band_view();
+band_scroller message_band_view(message_band &band);
 
 struct game_over_inputs {
   finished_game finished;
@@ -30,8 +35,18 @@ struct game_over_inputs {
   game_music *music = nullptr;
 };
 
-// Runs the sequence; returns play_game's result.
-int game_over_sequence(play_session &s, const play_context &ctx, game_over_inputs &in);
+struct game_over_result {
+  // A live game played to its end: the after-game menu follows over the game-over picture still
+  // on the screen, and leave_game_over() after it.
+  bool after_game_menu = false;
+  std::shared_ptr<message_band> band;  // the band the panel chose; none when no panel was shown
+};
+
+// Runs the sequence.
+game_over_result game_over_sequence(play_session &s, const play_context &ctx, game_over_inputs &in);
+// The last of a live game's sequence once the after-game menu has left: the leaving sound and a
+// black screen.
+void leave_game_over();
 
 // One tick of the game-over screens before drawing: the death fall's impact, the particles, the
 // hurry-up sign. Plays the impact through the character's sounds.
@@ -64,6 +79,7 @@ struct panel_screen {
   int rank_y = 580;
   int countdown = 20;
   initials_state entry;
+  std::shared_ptr<message_band> band_shown = std::make_shared<message_band>();
   int shake_offset = -1;   // rows this frame moves up for the impact's shake; -1 none
   bool f1_held = false;
   bool screenshot = false; // this step asks for a picture of the screen

@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "base/config.h"
-#include "play/replay_core/replay_game.h"
+#include "base/log.h"
+#include "replay/replay_game.h"
 
 std::array<int32_t, HISCORE_TABLE_COUNT> new_record_flags{};
 
@@ -110,7 +111,10 @@ game_records record_finished_game(const finished_game &f, profile &p, const cont
   }
 
   store_options_into_profile(p);
-  profile_save(p, live);
+  if (profile_save(p, live) != 0) {
+    log_msg("  *** the profile could not be saved");
+    out.profile_failed = true;
+  }
   return out;
 }
 

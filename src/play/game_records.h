@@ -11,10 +11,10 @@
 
 #include "base/controls.h"
 #include "game/game_state.h"
-#include "play/replay_core/replay.h"
 #include "profile/game_outcome.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
+#include "replay/replay.h"
 
 // One flag per result category in the high-score tables' order: a best replay of that category
 // was saved by the last game. Cleared by every new game.
@@ -39,6 +39,7 @@ game_outcome outcome_of_game(const finished_game &f);
 struct game_records {
   std::vector<best_replay_update> bests;  // in the order their files were written
   bool last_game_failed = false;          // tell the player: "Failed to save replay." / "(last_game.skr)"
+  bool profile_failed = false;            // tell the player: "Failed to save profile."
 };
 
 // The records of a finished game, in this order: the play time of a live game; for a live game

@@ -8,40 +8,14 @@
 #include "game/new_game.h"
 #include "play/game_records.h"
 #include "play/play_screen.h"
-#include "play/replay_core/replay_game.h"
 #include "profile/profile.h"
 #include "profile/rank.h"
+#include "replay/replay_game.h"
 
 namespace {
 
-struct setup_context {
-  play_session *s;
-  const game_setup_inputs *in;
-};
-
-void log_line(void *, const char *line) { log_msg("%s", line); }
-
-void clamp_floor(void *user) {
-  auto &c = *static_cast<setup_context *>(user);
-  if (c.in->prof) clamp_start_floor(*c.in->prof);
-}
-
-bool replay_setup(void *user, const game_state &g) {
-  auto &c = *static_cast<setup_context *>(user);
-  if (!g.recording) return true;  // the replay panel starts with the view
-  const char *name = c.in->prof ? c.in->prof->name : nullptr;
-  if (!replay_start_recording(*c.in->current_replay, g, name)) {
-    log_msg("  *** could not reserve memory for the replay");
-    return false;
-  }
-  return true;
-}
-
-void reset_best_markers(void *) { clear_new_record_flags(); }
-
-bool load_character(void *user) {
-  auto &c = *static_cast<setup_context *>(user);
-  character &chr = *c.in->chr;
+// The selected character, its frames and sounds; false when its definition does not load.
+bool load_character(character &chr) {
   character_free(&chr);
   if (character_count <= 0 || !characters) return false;
   int index = character_selected;
@@ -54,15 +28,9 @@ bool load_character(void *user) {
   return true;
 }
 
-void set_joystick_flag(void *user) {
-  auto &c = *static_cast<setup_context *>(user);
-  if (joystick_present && c.in->game_controls) c.in->game_controls->use_joystick = 1;
-}
-
 }  // namespace
 
 bool new_game(play_session &s, const game_setup_inputs &in) {
-  setup_context ctx{&s, &in};
   new_game_setup setup;
   const bool showing = in.current_replay && *in.current_replay;
   if (showing) {
@@ -78,17 +46,31 @@ bool new_game(play_session &s, const game_setup_inputs &in) {
     setup.now_seconds = uint32_t(in.now_seconds);
     setup.chosen_seed = in.chosen_seed;
   }
-  s.game->options.stars = current_config.stars;
-  new_game_hooks hooks;
-  hooks.user = &ctx;
-  hooks.log = log_line;
+  game_state &g = *s.game;
+  g.options.stars = current_config.stars;
+  const bool check = g.options.check_mode != 0;
+
+  log_msg(" init new game");
+  if (!check && in.prof) clamp_start_floor(*in.prof);
+  new_game_settings(g, setup);
+  log_msg(g.recording ? " setting up for replay recording" : " preparing to show replay");
+  // A recording's record once the seed is known (a shown replay's panel starts with the view).
+  if (g.recording && !replay_start_recording(*in.current_replay, g, in.prof ? in.prof->name : nullptr)) {
+    log_msg("  *** could not reserve memory for the replay");
+    return false;
+  }
+  clear_new_record_flags();
+
+  log_msg(" creating map layout");
+  new_game_map(g);
+  if (check) return true;
   // The play screen's per-game values live in the session's view, which starting play resets.
-  hooks.clamp_start_floor = clamp_floor;
-  hooks.replay_setup = replay_setup;
-  hooks.reset_best_markers = reset_best_markers;
-  if (in.chr) hooks.load_character = load_character;
-  hooks.set_joystick_flag = set_joystick_flag;
-  return new_game_rules(*s.game, setup, hooks);
+  if (in.chr) {
+    if (!load_character(*in.chr)) return false;
+    log_msg(" cc done");
+  }
+  if (joystick_present && in.game_controls) in.game_controls->use_joystick = 1;
+  return true;
 }
 
 void release_game_character(character &c) { character_free(&c); }

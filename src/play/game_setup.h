@@ -8,8 +8,8 @@
 
 #include "base/controls.h"
 #include "media/character.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
 
 struct profile;
 

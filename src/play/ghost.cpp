@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/fixed_text.h"
 #include "base/timing.h"
 #include "game/new_game.h"
 #include "media/character.h"
 #include "play/play_screen.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 
@@ -60,14 +61,14 @@ void draw_marker(BITMAP *b, const ghost_place &at, const std::string &name, FONT
 std::unique_ptr<ghost> start_ghost(replay_ptr rec) {
   if (!rec) return nullptr;
   auto g = std::make_unique<ghost>();
-  g->name = std::string(rec->name, strnlen(rec->name, sizeof rec->name));
+  g->name = field_text(rec->name);
   // A viewed game draws its own background tiles and steps, which the ghost's pose needs; with
   // no stars it makes no particles, and its sounds go nowhere.
   g->session = std::make_unique<play_session>(play_mode::viewing);
   g->session->game->options.stars = STARS_NONE;
   new_game_setup setup;
   replay_playback_setup(*rec, setup);
-  if (!new_game_rules(*g->session->game, setup)) return nullptr;
+  new_game_rules(*g->session->game, setup);
   g->rec = std::move(rec);
   g->session->start(g->rec.get());
   return g;

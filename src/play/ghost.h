@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
 
 struct BITMAP;
 struct FONT;

@@ -51,12 +51,6 @@ screen_next viewer_step(pause_state &p, const screen_input &in) {
 
 }  // namespace
 
-void darken_for_pause(BITMAP *picture) {
-  const int black = makecol(0, 0, 0);
-  for (int x = 0; x <= 638; x += 2) vline(picture, x, 0, 479, black);
-  for (int y = 0; y <= 638; y += 2) hline(picture, 0, y, 639, black);
-}
-
 pause_state start_pause(pause_kind kind, BITMAP *last_frame, DATAFILE *data, bool needs_focus) {
   pause_state p;
   p.kind = kind;
@@ -65,7 +59,7 @@ pause_state start_pause(pause_kind kind, BITMAP *last_frame, DATAFILE *data, boo
   p.picture = copy_picture(last_frame);
   if (!p.picture) return p;
   BITMAP *b = p.picture.get();
-  darken_for_pause(b);
+  darken_picture(b);
   if (data) {
     FONT *large = static_cast<FONT *>(data[FONT_CREDITS].dat);
     FONT *big = static_cast<FONT *>(data[FONT_BIG].dat);

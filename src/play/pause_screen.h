@@ -41,6 +41,3 @@ screen_next pause_step(pause_state &p, const screen_input &in, bool focused);
 // The pause's picture: the kept picture for a game pause, nothing for the viewer's.
 void draw_pause(const pause_state &p, BITMAP *bitmap);
 
-// Darkens the picture as the pause dialogs do: every even column and every even row black, so
-// one pixel in four stays.
-void darken_for_pause(BITMAP *picture);

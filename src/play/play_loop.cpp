@@ -8,6 +8,7 @@
 
 #include "base/close_request.h"
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "base/input.h"
 #include "base/log.h"
@@ -22,14 +23,14 @@
 #include "media/png.h"
 #include "media/sound.h"
 #include "play/daily.h"
+#include "play/game_over_screen.h"
 #include "play/game_records.h"
 #include "play/ghost.h"
-#include "play/game_over_screen.h"
 #include "play/pause_screen.h"
 #include "play/play_screen.h"
-#include "play/replay_core/replay_seek.h"
 #include "play/replay_position.h"
 #include "play/replay_save.h"
+#include "play/replay_seek.h"
 #include "play/viewer.h"
 #include "profile/game_outcome.h"
 #include "profile/profile.h"
@@ -248,8 +249,8 @@ struct play_loop {
     sources.stars = ctx.stars;
     sources.start_floor = ctx.prof ? ctx.prof->start_floor : 0;
     if (showing() && rec) {
-      sources.replay_name = std::string_view(rec->name, strnlen(rec->name, sizeof rec->name));
-      sources.replay_comment = std::string_view(rec->comment, strnlen(rec->comment, sizeof rec->comment));
+      sources.replay_name = field_view(rec->name);
+      sources.replay_comment = field_view(rec->comment);
       sources.replay_entry_count = rec->entry_count;
     }
     viewer_controls = *ctx.game_controls;
@@ -259,8 +260,13 @@ struct play_loop {
     // A shown replay paces its animation on its own ticks, so that any tick it goes back to plays
     // on exactly as before; the per-second counter still counts its iterations.
     s.pace = showing() ? nullptr : &sim_counter;
-    // A daily climb counts as a custom-rules game: its jumps, not its combo ratings.
-    s.events.counters = ctx.daily ? nullptr : ctx.prof;
+    if (ctx.prof) {
+      s.events.tally_user = this;
+      s.events.tallies = [](void *user, const tick_events &ev) {
+        const play_loop &l = *static_cast<const play_loop *>(user);
+        profile_count_tallies(*l.ctx.prof, ev, !l.ctx.daily);
+      };
+    }
     if (ctx.race_ghost && ctx.chr && ctx.data) {
       look.frames = ctx.chr->frames;
       look.font = static_cast<FONT *>(ctx.data[FONT_SMALL].dat);
@@ -324,8 +330,6 @@ struct play_loop {
     if (live()) {
       st = s.step(sampled.input_flags);
       if (ctx.race_ghost) ghost_step(*ctx.race_ghost);
-      if (ctx.daily && ctx.prof)
-        for (int32_t i = 0; i < game().events.jumps; i++) profile_count_jump(*ctx.prof);
       if (ctx.chr) play_tick_sounds(game().events, *ctx.chr);
     } else {
       sim_counter.fetch_add(1, std::memory_order_relaxed);
@@ -369,7 +373,7 @@ struct play_loop {
 
 }  // namespace
 
-int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
+play_outcome play_game(play_session &s, const play_context &ctx) {
   play_loop loop(s, ctx);
   replay *rec = ctx.rec;
   const bool live = s.mode == play_mode::live;
@@ -393,15 +397,14 @@ int play_game(play_session &s, const play_context &ctx, play_outcome *outcome) {
 
   over.finished = f;
   over.music = &loop.music;
-  const int result = game_over_sequence(s, ctx, over);
-
-  if (outcome) {
-    outcome->result = result;
-    outcome->quit = loop.quit;
-    outcome->start_time = loop.start_time;
-    outcome->end_time = loop.end_time;
-    outcome->frames_drawn = loop.frames;
-    outcome->saved_entries = live ? s.driver.index + 2 : 0;
-  }
-  return result;
+  play_outcome out;
+  const game_over_result over_result = game_over_sequence(s, ctx, over);
+  out.after_game_menu = over_result.after_game_menu;
+  out.band = over_result.band;
+  out.quit = loop.quit;
+  out.start_time = loop.start_time;
+  out.end_time = loop.end_time;
+  out.frames_drawn = loop.frames;
+  out.saved_entries = live ? s.driver.index + 2 : 0;
+  return out;
 }

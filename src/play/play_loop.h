@@ -3,22 +3,25 @@
 // drawn frame at 50 Hz, every 4th or 32nd frame drawn while a shown replay fast-forwards, rewinds
 // or skips ahead), the drawing, the music and the character's own sounds, the screenshot key, the
 // two pause dialogs of a live game, the replay viewer's keys and moves back, and the game-over
-// sequence.
+// sequence. A live game played to its end leaves the after-game menu to the caller.
 //
 //   play_session s(play_mode::live);
 //   new_game(s, ...);               // play/game_setup.h
-//   const int again = play_game(s, context);
+//   const play_outcome out = play_game(s, context);
+//   if (out.after_game_menu) { ...the after-game menu...; leave_game_over(); }
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/controls.h"
 #include "play/pause_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
+#include "play/play_context.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
 #include "ui/screen.h"
 
 struct BITMAP;
@@ -26,39 +29,16 @@ struct DATAFILE;
 struct character;
 struct daily_climb;
 struct ghost;
+struct message_band;
 struct profile;
-
-// What a game is played with, handed in by the shell.
-struct play_context {
-  DATAFILE *data = nullptr;           // the main datafile: images and fonts
-  character *chr = nullptr;           // the game's loaded character: frames and sounds
-  controls *game_controls = nullptr;  // the player's keys; a shown replay's viewer reads a copy
-  replay *rec = nullptr;              // the recording of a live game, or the replay shown
-  profile *prof = nullptr;            // the current profile
-  std::string replays_dir;            // where the last game and the best replays go
-  std::string replay_name;            // a shown replay's file name, for its panel
-  int32_t stars = 0;                  // the stars setting
-  bool custom_game = false;           // the rules differ from the standard ones
-  // A daily climb: counted as a custom-rules game, kept in the day's folder, one more panel line.
-  daily_climb *daily = nullptr;
-  // The ghost raced in a daily climb, stepped once per live tick and drawn in the shaft.
-  ghost *race_ghost = nullptr;
-
-  // The after-game menu of a live game: non-zero to play again. Empty: back to the menu.
-  std::function<int()> after_game_menu;
-  // A popup with a title and a second line (the last game could not be saved). Empty: none.
-  std::function<void(const char *title, const char *text)> notify;
-  // Writes skyhop.cfg, the config record and the high-score tables, logging a failure itself.
-  std::function<bool()> save_config_file;
-  // Calendar seconds (the play time); empty: time().
-  int64_t (*now)() = nullptr;
-  // The clocks of the timing samples; empty: the real ones.
-  timing_clocks (*clocks)() = nullptr;
-};
 
 // What a game left for its caller and for tests.
 struct play_outcome {
-  int result = 0;           // the after-game menu's answer; 0 for anything but a finished live game
+  // A live game played to its end (not quit): the after-game menu follows over the game-over
+  // picture, then leave_game_over().
+  bool after_game_menu = false;
+  // The game-over band the menu keeps scrolling; none when no panel was shown.
+  std::shared_ptr<message_band> band;
   bool quit = false;        // left through the Escape pause or Escape while watching
   int64_t start_time = 0;   // calendar seconds, moved later by every pause and screenshot
   int64_t end_time = 0;     // taken at the tick of death or at a quit; 0 otherwise
@@ -67,5 +47,5 @@ struct play_outcome {
 };
 
 // Runs the game the session was set up for (live or viewing; the replay check has its own
-// headless run) and its game-over sequence. Returns the after-game menu's answer.
-int play_game(play_session &s, const play_context &ctx, play_outcome *outcome = nullptr);
+// headless run) and its game-over sequence.
+play_outcome play_game(play_session &s, const play_context &ctx);

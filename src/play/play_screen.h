@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "play/replay_core/play_view.h"
+#include "replay/play_view.h"
 
 struct BITMAP;
 struct DATAFILE;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 // Only these reach a file name; every other typed character becomes "_", so a typed name can
 // never climb out of the replays folder or name a hidden file.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/controls.h"
-#include "play/replay_core/replay.h"
 #include "play/replay_save.h"
+#include "replay/replay.h"
 #include "ui/popup.h"
 #include "ui/screen.h"
 #include "ui/text_entry.h"

@@ -4,14 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "base/fixed_text.h"
 
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-}  // namespace
 
 hiscore_values hiscore_values_of(const game_outcome &o) {
   const game_results &r = o.results;
@@ -108,5 +102,5 @@ bool hiscore_needs_initials(const profile &p, bool eligible, int places_total) {
 
 std::string hiscore_entry_name(const profile &p, const std::string &initials) {
   if (profile_is_guest(p.name)) return initials;
-  return std::string(p.name, strnlen(p.name, sizeof p.name));
+  return field_text(p.name);
 }

@@ -63,3 +63,10 @@ inline void profile_count_jump(profile &p) { p.total_jumps++; }
 inline void profile_count_combo(profile &p, int level) {
   if (level >= 0 && level < COMBO_LEVELS) p.combo_ratings[level]++;
 }
+// A tick's tallies: its jumps, and its combo ratings when the game counts them (a daily climb
+// counts as a custom-rules game: its jumps only).
+inline void profile_count_tallies(profile &p, const tick_events &ev, bool ratings) {
+  for (int32_t i = 0; i < ev.jumps; i++) profile_count_jump(p);
+  if (ratings)
+    for (int32_t i = 0; i < ev.rating_count; i++) profile_count_combo(p, ev.rating_levels[std::size_t(i)]);
+}

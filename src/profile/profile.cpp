@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fixed_text.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
@@ -31,11 +32,6 @@ template <std::size_t N>
 void set_text(char (&field)[N], const char *text) {
   std::memset(field, 0, N);
   std::snprintf(field, N, "%s", text);
-}
-
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 bool is_directory(const std::string &path) {

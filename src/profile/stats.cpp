@@ -3,15 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fixed_text.h"
 #include "base/text_format.h"
 #include "profile/rank.h"
 
 namespace {
-
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 const char *plural(int32_t n) { return n >= 2 ? "s" : ""; }
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <memory>
 
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
+#include "check/check.h"
+#include "check/check_run.h"
+#include "replay/replay.h"
 #include "server/boards.h"
 #include "server/text.h"
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "server/boards.h"
 #include "server/text.h"
 #include "server/verify.h"

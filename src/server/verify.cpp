@@ -1,8 +1,8 @@
 #include "server/verify.h"
 
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
+#include "check/check.h"
+#include "check/check_run.h"
+#include "replay/replay.h"
 #include "server/text.h"
 
 verdict verify_replay(const uint8_t *data, std::size_t size) {

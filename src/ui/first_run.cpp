@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "media/data_index.h"
 #include "media/data_object.h"
 #include "media/sound.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int NAME_SIZE = 32;
 constexpr int ENTRY_X = 130, ENTRY_Y = 240, ENTRY_WIDTH = 300;
 
-std::string name_of(const profile &p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
+std::string name_of(const profile &p) { return field_text(p.name); }
 
 void tell(first_run_state &s, const char *title, const char *text, bool finish) {
   s.popup = popup_open(title, text, false, true);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
 #include "media/data_object.h"
@@ -74,7 +75,7 @@ bitmap_owner build_hiscore_paper(const hiscore_table_set &tables, const hiscore_
       if (row.score == 0) continue;
       textprintf_right_ex(p, row_font, PLACE_RIGHT, y, ink, -1, "%d.", r + 1);
       // A stored name need not be terminated; only its field is ever read.
-      const std::string name(row.name, strnlen(row.name, sizeof row.name));
+      const std::string name = field_text(row.name);
       textout_ex(p, row_font, name.c_str(), NAME_X, y, ink, -1);
       textprintf_right_ex(p, row_font, SCORE_RIGHT, y, ink, -1, "%u", static_cast<unsigned>(row.score));
       y += ROW_BLOCK;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
 #include "media/data_object.h"
@@ -46,7 +47,7 @@ void finish(profile_chooser_state &s) {
   if (s.chosen) {
     char text[96];
     std::snprintf(text, sizeof text, "Now using profile '%s'",
-                  std::string(s.chosen->name, strnlen(s.chosen->name, sizeof s.chosen->name)).c_str());
+                  field_text(s.chosen->name).c_str());
     s.popup = popup_open("Profile Changed!", text, false, true);
     s.at = profile_chooser_state::phase::changed;
   } else {
@@ -290,13 +291,13 @@ bool change_profile(profile_ptr &current, config &cfg, std::vector<std::string> 
   if (current) {
     store_options_into_profile(*current);
     if (profile_save(*current, *env.player) != 0 && env.tell) env.tell("Ooops!", "Failed to save profile.");
-    current_name.assign(current->name, strnlen(current->name, sizeof current->name));
+    current_name = field_text(current->name);
   }
   profile_ptr chosen = profile_chooser(current_name.c_str(), list, env);
   if (!chosen) return false;
   current = std::move(chosen);
   std::snprintf(cfg.last_profile, sizeof cfg.last_profile, "%s",
-                std::string(current->name, strnlen(current->name, sizeof current->name)).c_str());
+                field_text(current->name).c_str());
   apply_profile_options(*current);
   if (save_config_file) save_config_file();
   profile_list_rebuild();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
 #include "media/data_object.h"
@@ -59,7 +60,7 @@ bitmap_owner build_profile_paper(const profile &p, DATAFILE *data) {
   BITMAP *b = paper.get();
   clear_to_color(b, bitmap_mask_color(b));
   draw_sprite(b, sheet, MARGIN, 0);
-  const std::string name(p.name, strnlen(p.name, sizeof p.name));
+  const std::string name = field_text(p.name);
   textprintf_ex(b, data_font(data, FONT_MENU), TITLE_X, TITLE_Y, -1, -1, "profile: %s", name.c_str());
   FONT *small = data_font(data, FONT_SMALL);
   const int ink = makecol(30, 20, 10);

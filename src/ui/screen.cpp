@@ -59,6 +59,12 @@ void dim_bitmap(BITMAP *bitmap, int level) {
   solid_mode();
 }
 
+void darken_picture(BITMAP *picture) {
+  const int black = makecol(0, 0, 0);
+  for (int x = 0; x < picture->w; x += 2) vline(picture, x, 0, picture->h - 1, black);
+  for (int y = 0; y < picture->h; y += 2) hline(picture, 0, y, picture->w - 1, black);
+}
+
 bitmap_owner copy_picture(BITMAP *picture, int dim_level) {
   bitmap_owner copy(create_bitmap(picture->w, picture->h));
   if (!copy) return copy;

@@ -76,3 +76,7 @@ using bitmap_owner = std::unique_ptr<BITMAP, bitmap_deleter>;
 
 // A copy of a picture (640x480 memory bitmap), optionally darkened.
 bitmap_owner copy_picture(BITMAP *picture, int dim_level = 0);
+
+// Darkens a picture as the pauses and the after-game menu show the game behind them: every even
+// column and every even row black, so one pixel in four keeps its colour.
+void darken_picture(BITMAP *picture);

@@ -14,12 +14,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/bot.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "check/check_command.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;
@@ -356,12 +356,13 @@ TEST_F(CheckProgram, WritesOnlyItsReports) {
 
 namespace {
 
-// The include graph's guard of the check's folder: a header of ours that pulls in the game library
-// fails the graph as soon as anything in the folder includes it, however far down the chain.
-TEST(IncludeGraph, CheckFolderReachingTheGameLibraryFails) {
+// The include graph's guard of the check's folders: a header of ours that pulls in the game
+// library fails the graph as soon as anything in them includes it, however far down the chain,
+// and so does any file they reach outside the folders the verifier's library is built from.
+TEST(IncludeGraph, CheckFoldersReachingTheGameLibraryOrAProfileFail) {
   const fs::path src = fs::temp_directory_path() / ("skyhop-graph-" + std::to_string(getpid()));
   fs::remove_all(src);
-  for (const char *folder : {"game", "profile", "play/replay_core", "app"}) fs::create_directories(src / folder);
+  for (const char *folder : {"game", "base", "profile", "replay", "check", "app"}) fs::create_directories(src / folder);
   auto put = [&](const char *name, const std::string &text) {
     FILE *f = std::fopen((src / name).c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -369,33 +370,36 @@ TEST(IncludeGraph, CheckFolderReachingTheGameLibraryFails) {
     std::fclose(f);
   };
   put("game/rules.h", "#pragma once\n#include <cstdint>\n");
-  put("play/replay_core/check.cpp", "#include \"profile/table.h\"\n#include \"game/rules.h\"\n");
-  put("app/check_main.cpp", "#include \"play/replay_core/check.h\"\n");
-  put("play/replay_core/check.h", "#pragma once\n");
+  put("check/check.cpp", "#include \"replay/session.h\"\n#include \"game/rules.h\"\n");
+  put("check/check_main.cpp", "#include \"check/check.h\"\n");
+  put("check/check.h", "#pragma once\n");
+  put("base/deeper.h", "#pragma once\n#include <X11/Xlib.h>\n");
+  put("profile/table.h", "#pragma once\n");
   struct case_t {
-    std::string table_h;
+    std::string session_h;
     int exit_code;
+    const char *says;
   };
   const case_t cases[] = {
-      {"#pragma once\n#include \"game/rules.h\"\n", 0},
-      {"#pragma once\n#include <allegro.h>\n", 1},
-      {"#pragma once\n#include \"profile/deeper.h\"\n", 1},  // deeper.h holds the library
+      {"#pragma once\n#include \"game/rules.h\"\n", 0, nullptr},
+      {"#pragma once\n#include <allegro.h>\n", 1, "check/check.cpp reaches <allegro.h>"},
+      {"#pragma once\n#include \"base/deeper.h\"\n", 1, "check/check.cpp reaches <X11/Xlib.h>"},  // deeper.h holds it
+      {"#pragma once\n#include \"profile/table.h\"\n", 1, "check/check.cpp reaches profile/table.h, outside the check's folders"},
   };
-  put("profile/deeper.h", "#pragma once\n#include <X11/Xlib.h>\n");
   for (const case_t &c : cases) {
-    put("profile/table.h", c.table_h);
+    put("replay/session.h", c.session_h);
     const RunResult r = run_program("/usr/bin/env", {"python3", std::string(SKYHOP_SOURCE_DIR) + "/tools/include_graph.py", src.string()}, "/");
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.table_h << r.out << r.err;
-    if (c.exit_code != 0) {
-      EXPECT_NE(r.err.find("play/replay_core/check.cpp reaches"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.session_h << r.out << r.err;
+    if (c.says) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
   }
   // The verifier's entry is held to the same rule.
-  put("profile/table.h", "#pragma once\n");
-  put("play/replay_core/check.h", "#pragma once\n#include <vorbis/vorbisfile.h>\n");
+  put("replay/session.h", "#pragma once\n");
+  put("check/check.h", "#pragma once\n#include <vorbis/vorbisfile.h>\n");
   const RunResult entry = run_program("/usr/bin/env", {"python3", std::string(SKYHOP_SOURCE_DIR) + "/tools/include_graph.py", src.string()}, "/");
   EXPECT_EQ(entry.exit_code, 1);
-  EXPECT_NE(entry.err.find("app/check_main.cpp reaches <vorbis/vorbisfile.h>"), std::string::npos) << entry.err;
+  EXPECT_NE(entry.err.find("check/check_main.cpp reaches <vorbis/vorbisfile.h>"), std::string::npos) << entry.err;
   fs::remove_all(src);
 }
 

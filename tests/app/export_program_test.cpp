@@ -18,14 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "base/safe_file.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_export.h"
-#include "play/replay_recorder.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
+#include "replays/replay_export.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/timing.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "base/timing.h"
 #include "media/data_index.h"
 #include "play/game_over_screen.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 #include "support/game_datafile.h"
 
 namespace {
@@ -77,12 +77,9 @@ class DrawRate : public ::testing::Test {
     play_session s(play_mode::live);
     new_game_setup setup;
     setup.now_seconds = SEED_TIME;
-    new_game_hooks hooks;
-    hooks.user = &rec;
-    hooks.replay_setup = [](void *user, const game_state &game) {
-      return replay_start_recording(*static_cast<replay_ptr *>(user), game, "Hopper");
-    };
-    EXPECT_TRUE(new_game_rules(*s.game, setup, hooks));
+    new_game_settings(*s.game, setup);
+    EXPECT_TRUE(replay_start_recording(rec, *s.game, "Hopper"));
+    new_game_map(*s.game);
     s.clocks = steady_clocks;
     s.start(rec.get());
     maybe_draw(s, every == 0 ? 0 : 1, t);  // the first picture, before the fade-in
@@ -112,7 +109,7 @@ class DrawRate : public ::testing::Test {
     play_session s(mode);
     new_game_setup setup;
     replay_playback_setup(rec, setup);
-    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    new_game_rules(*s.game, setup);
     s.start(&rec);
     src_.replay_name = "Hopper";
     src_.replay_comment = "a long climb with a comment that scrolls";
@@ -136,6 +133,7 @@ class DrawRate : public ::testing::Test {
     int64_t drawn = 0;
     int steps = 0;
     int stopped_at = 0;  // the tick the panel stopped sliding
+    std::string band_text;
   };
 
   // A bot game to its end, then its game-over panel stepped through a made-up input (a key
@@ -145,7 +143,7 @@ class DrawRate : public ::testing::Test {
     play_session s(play_mode::live);
     new_game_setup setup;
     setup.now_seconds = SEED_TIME;
-    EXPECT_TRUE(new_game_rules(*s.game, setup));
+    new_game_rules(*s.game, setup);
     s.start(nullptr);
     while (s.ticks < MAX_TICKS && !s.step(bot_input(*s.game)).over) {
     }
@@ -183,9 +181,10 @@ class DrawRate : public ::testing::Test {
       t.hashes.push_back(game_state_hash(*s.game));
       t.views.push_back(s.view);
       t.shakes.push_back(p.shake_offset);
-      t.band_positions.push_back(p.sliding ? 0 : message_band.position);
+      t.band_positions.push_back(p.sliding ? 0 : p.band_shown->scroll.position);
       t.slides.push_back(p.sliding ? int(p.slide_y) : p.panel_y);
     }
+    t.band_text = p.band_shown->text;
     return t;
   }
 
@@ -261,7 +260,7 @@ TEST_F(DrawRate, TheGameOverPanelIsTheSameDrawnEveryFrameEveryFourthOrNever) {
   for (int shake : all.shakes) shaken += shake >= 0;
   EXPECT_GT(shaken, 0);
   EXPECT_NE(all.band_positions.front(), all.band_positions.back());
-  EXPECT_FALSE(message_band_text.empty());
+  EXPECT_FALSE(all.band_text.empty());
 
   ASSERT_EQ(fourth.hashes.size(), all.hashes.size());
   ASSERT_EQ(none.hashes.size(), all.hashes.size());

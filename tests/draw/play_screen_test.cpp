@@ -297,7 +297,7 @@ class DrawnFrame : public ::testing::Test {
     bmp_ = create_bitmap_ex(16, 640, 480);
     new_game_setup setup;
     setup.now_seconds = 1234;
-    ASSERT_TRUE(new_game_rules(game_, setup));
+    new_game_rules(game_, setup);
     view_ = new_play_view(game_.player.anim_counter);
     src_.data = data_;
     src_.frames = frames_->frames.data();

@@ -11,7 +11,7 @@
 
 #include "game/new_game.h"
 #include "game/tick.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

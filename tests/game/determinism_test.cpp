@@ -22,7 +22,7 @@ std::string trace_here() {
   g.options.stars = STARS_LOTS;
   new_game_setup setup;
   setup.now_seconds = SEED_TIME;
-  EXPECT_TRUE(new_game_rules(g, setup));
+  new_game_rules(g, setup);
   start_play(g);
   uint64_t fold = 0;
   int ticks = 0;

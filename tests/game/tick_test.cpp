@@ -6,6 +6,7 @@
 
 #include "game/new_game.h"
 #include "game/rules.h"
+#include "game/state_hash.h"
 #include "game/sim_support.h"
 #include "game/tick.h"
 
@@ -158,79 +159,50 @@ TEST(Tick, BannerZoom) {
   EXPECT_EQ(scale[79], 20 * 3277 - 9 * 6554);
 }
 
-namespace {
-
-struct hook_log {
-  std::vector<std::string> calls;
-  bool fail_replay = false;
-  bool fail_character = false;
-  game_settings seen_settings{};
-  int32_t seen_seed = -1;
-};
-
-new_game_hooks logging_hooks(hook_log &log) {
-  new_game_hooks h;
-  h.user = &log;
-  h.log = [](void *u, const char *line) { static_cast<hook_log *>(u)->calls.push_back(line); };
-  h.reset_display = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("reset_display"); };
-  h.clamp_start_floor = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("clamp"); };
-  h.create_check_record = [](void *u) {
-    static_cast<hook_log *>(u)->calls.push_back("check_record");
-    return true;
+// The two steps of a new game leave room for the shell's chores between them: after the first,
+// who drives the game, its settings and its seed are fixed and nothing of the map is built; the
+// second builds the same shaft the two steps in one call build.
+TEST(NewGame, SettingsAndSeedThenMapAndPlayer) {
+  struct row { const char *name; int32_t from_replay; int32_t custom_game; int32_t chosen_seed; int32_t check; };
+  const row rows[] = {
+      {"live classic", 0, 0, -1, 0},
+      {"live custom", 0, 1, -1, 0},
+      {"daily seed", 0, 0, 40000, 0},
+      {"replay checked", 1, 0, -1, 1},
   };
-  h.replay_setup = [](void *u, const game_state &g) {
-    hook_log *l = static_cast<hook_log *>(u);
-    l->calls.push_back("replay_setup");
-    l->seen_settings = g.settings;
-    l->seen_seed = g.seed;
-    return !l->fail_replay;
-  };
-  h.reset_best_markers = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("markers"); };
-  h.load_character = [](void *u) {
-    hook_log *l = static_cast<hook_log *>(u);
-    l->calls.push_back("character");
-    return !l->fail_character;
-  };
-  h.set_joystick_flag = [](void *u) { static_cast<hook_log *>(u)->calls.push_back("joystick"); };
-  return h;
-}
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    new_game_setup setup;
+    setup.now_seconds = 99;
+    setup.from_replay = r.from_replay;
+    setup.replay_settings = classic_settings(0);
+    setup.replay_seed = 5;
+    setup.custom_game = r.custom_game;
+    setup.custom_settings = classic_settings(0);
+    setup.custom_settings.gravity = 2;
+    setup.chosen_seed = r.chosen_seed;
 
-}  // namespace
+    game_state whole;
+    whole.options.check_mode = r.check;
+    new_game_rules(whole, setup);
 
-TEST(NewGame, StepsAndHooksInOrder) {
-  hook_log log;
-  game_state g;
-  new_game_setup setup;
-  setup.now_seconds = 99;
-  ASSERT_TRUE(new_game_rules(g, setup, logging_hooks(log)));
-  const std::vector<std::string> live = {
-      " init new game", "reset_display", "clamp", "check_record",
-      " setting up for replay recording", "replay_setup", "markers", " creating map layout",
-      "character", " cc done", "joystick"};
-  EXPECT_EQ(log.calls, live);
-  EXPECT_EQ(log.seen_seed, g.seed);
-
-  hook_log check_log;
-  game_state c;
-  c.options.check_mode = 1;
-  new_game_setup replay;
-  replay.from_replay = 1;
-  replay.replay_settings = classic_settings(0);
-  replay.replay_seed = 5;
-  ASSERT_TRUE(new_game_rules(c, replay, logging_hooks(check_log)));
-  const std::vector<std::string> check = {" init new game", "reset_display", "check_record",
-                                          " preparing to show replay", "replay_setup", "markers",
-                                          " creating map layout"};
-  EXPECT_EQ(check_log.calls, check);
-}
-
-TEST(NewGame, FailingHooksFailTheGame) {
-  for (int which = 0; which < 2; ++which) {
-    hook_log log;
-    log.fail_replay = which == 0;
-    log.fail_character = which == 1;
     game_state g;
-    EXPECT_FALSE(new_game_rules(g, new_game_setup{}, logging_hooks(log))) << which;
+    g.options.check_mode = r.check;
+    new_game_settings(g, setup);
+    EXPECT_EQ(g.recording, r.from_replay ? 0 : 1);
+    EXPECT_EQ(g.custom_game, r.custom_game);
+    EXPECT_EQ(g.seed, whole.seed);
+    if (r.chosen_seed >= 0) {
+      EXPECT_EQ(g.seed, r.chosen_seed % (GAME_RAND_MAX + 1));
+    }
+    if (r.from_replay) {
+      EXPECT_EQ(g.seed, 5);
+    }
+    for (int i = 0; i < ROW_COUNT; ++i) ASSERT_EQ(g.map.rows[i].counter, 0) << "row " << i;
+
+    new_game_map(g);
+    EXPECT_EQ(game_state_hash(g), game_state_hash(whole));
+    EXPECT_EQ(g.player.floor, 0);
   }
 }
 
@@ -260,7 +232,7 @@ TEST(NewGame, ReplacesEverythingOfThePreviousGame) {
   ASSERT_GT(g.player.floor, 10);
   new_game_setup setup;
   setup.now_seconds = 1234;
-  ASSERT_TRUE(new_game_rules(g, setup));
+  new_game_rules(g, setup);
   start_play(g);
   game_state fresh = started_game(1234, 0);
   EXPECT_EQ(g.map.rows[31].counter, fresh.map.rows[31].counter);
@@ -277,7 +249,7 @@ TEST(NewGame, SameSecondSameShaft) {
   b.options.check_mode = 1;
   new_game_setup s;
   s.now_seconds = 1600000000u;
-  ASSERT_TRUE(new_game_rules(b, s));
+  new_game_rules(b, s);
   EXPECT_EQ(a.seed, b.seed);
   for (int i = 0; i < ROW_COUNT; ++i) {
     EXPECT_EQ(a.map.rows[i].left, b.map.rows[i].left);
@@ -295,7 +267,7 @@ TEST(NewGame, ReplayRebuildsTheRecordedShaft) {
   s.from_replay = 1;
   s.replay_settings = recorded.settings;
   s.replay_seed = recorded.seed;
-  ASSERT_TRUE(new_game_rules(viewer, s));
+  new_game_rules(viewer, s);
   EXPECT_EQ(viewer.recording, 0);
   EXPECT_EQ(viewer.seed, recorded.seed);
   EXPECT_EQ(viewer.rng.next, recorded.rng.next);
@@ -318,7 +290,7 @@ TEST(NewGame, CustomGameFlag) {
     new_game_setup s;
     s.from_replay = 1;
     s.replay_settings = c.settings;
-    ASSERT_TRUE(new_game_rules(g, s));
+    new_game_rules(g, s);
     EXPECT_EQ(g.custom_game, c.custom);
     EXPECT_EQ(g.settings.rejump, c.settings.rejump);
   }
@@ -330,13 +302,13 @@ TEST(NewGame, CustomGameFlag) {
   s.custom_game = 1;
   s.custom_settings = custom;
   s.rejump = 0;
-  ASSERT_TRUE(new_game_rules(g, s));
+  new_game_rules(g, s);
   EXPECT_EQ(g.custom_game, 1);
   EXPECT_EQ(g.settings.start_speed, 4);
   EXPECT_EQ(g.settings.rejump, 0);
   // A classic game ignores the custom values.
   s.custom_game = 0;
-  ASSERT_TRUE(new_game_rules(g, s));
+  new_game_rules(g, s);
   EXPECT_TRUE(is_classic(g.settings));
 }
 
@@ -355,7 +327,7 @@ TEST(NewGame, DamagedSettingsAreClampedWhereTheRulesUseThem) {
   new_game_setup s;
   s.from_replay = 1;
   s.replay_settings = wild;
-  ASSERT_TRUE(new_game_rules(g, s));
+  new_game_rules(g, s);
   start_play(g);
   play_bot(g, 2000);
   EXPECT_EQ(g.speed_level, 5);  // start_speed -3 plays as 0

@@ -15,7 +15,7 @@
 #include "base/timing.h"
 #include "game/input_flags.h"
 #include "play/after_game.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 #include "ui/test_input.h"
@@ -285,7 +285,6 @@ class AfterGameMenu : public SaveDialog {
     menu_ctx_.player = &player_;
     menu_ctx_.save = ctx_;
     menu_ctx_.current_replay = &current_;
-    menu_ctx_.watch_last_game = [this] { watched_++; };
   }
   void TearDown() override {
     restore_frame_driver();
@@ -293,9 +292,9 @@ class AfterGameMenu : public SaveDialog {
     back_buffer = saved_back_buffer_;
     SaveDialog::TearDown();
   }
-  int run(tick_script &t) {
+  after_game_choice run(tick_script &t) {
     install_frame_driver(scripted(t));
-    const int answer = after_game_menu(menu_ctx_);
+    const after_game_choice answer = after_game_menu(menu_ctx_);
     restore_frame_driver();
     return answer;
   }
@@ -312,58 +311,66 @@ class AfterGameMenu : public SaveDialog {
   std::array<menu_item, 5> table_;
   replay_ptr current_;
   after_game_context menu_ctx_;
-  int watched_ = 0;
 };
 
-TEST_F(AfterGameMenu, PlayAgainAndBack) {
-  tick_script again;
-  again.ticks = {{0, 0}};
-  press(again, KEY_ENTER);
-  EXPECT_EQ(run(again), 1);
-  tick_script back;
-  back.ticks = {{0, 0}};
-  press(back, KEY_DOWN);
-  press(back, KEY_ENTER);  // "Powtorka"
-  press(back, KEY_UP, 2);  // round to "Moje Menu"
-  press(back, KEY_ENTER);
-  EXPECT_EQ(run(back), 0);
-  EXPECT_EQ(watched_, 1);
-  EXPECT_NE(log_body().find(" replay_menu launched\n  play again selected\n"), std::string::npos) << log_body();
-}
-
-// A close request while the menu runs something (the last game shown, the profile viewed):
-// back to the main loop as "Moje Menu" goes, never another game, and the profile screen is not
-// opened again.
-TEST_F(AfterGameMenu, ACloseRequestLeavesTheMenuForTheMainLoop) {
-  int viewed = 0;
-  menu_ctx_.watch_last_game = [this] {
-    watched_++;
-    request_close();
-  };
-  menu_ctx_.view_profile = [&viewed] {
-    // A second view would mean the menu went round again under the request: let it end.
-    if (++viewed > 1) withdraw_close_request();
-    else request_close();
-  };
+// Each item that leaves the menu returns its choice at once: "Powtorka" is the caller's to show,
+// after which it opens the menu again on the same row.
+TEST_F(AfterGameMenu, PlayAgainWatchAndBack) {
   const struct {
     const char *name;
-    int downs;  // "Powtorka" is one down, "Zobacz Profil" three
-  } cases[] = {{"watching the last game", 1}, {"viewing the profile", 3}};
+    int downs;
+    after_game_choice choice;
+    const char *logged;
+  } cases[] = {{"Od nowa", 0, after_game_choice::play_again, "  play again selected\n"},
+               {"Powtorka", 1, after_game_choice::watch_last_game, "  view replay selected\n"},
+               {"Moje Menu", 4, after_game_choice::back, nullptr}};
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
-    withdraw_close_request();
-    watched_ = viewed = 0;
-    style_.last_index = 0;  // the menu opens where it was left; each case starts at the top
+    style_.last_index = 0;
     tick_script t;
     t.ticks = {{0, 0}};
     press(t, KEY_DOWN, k.downs);
     press(t, KEY_ENTER);
     const std::size_t scripted = t.ticks.size();
-    EXPECT_EQ(run(t), 0);
-    EXPECT_LE(t.next, scripted) << "the menu looked on after the request";
-    EXPECT_EQ(watched_ + viewed, 1);
-    EXPECT_TRUE(close_requested());
+    EXPECT_EQ(run(t), k.choice);
+    EXPECT_LE(t.next, scripted) << "the menu looked on after its choice";
+    if (k.logged) {
+      EXPECT_NE(log_body().find(k.logged), std::string::npos) << log_body();
+    }
   }
+  // Opened again after the last game was shown: on "Powtorka", where it was left.
+  tick_script again;
+  again.ticks = {{0, 0}};
+  press(again, KEY_DOWN);
+  press(again, KEY_ENTER);
+  style_.last_index = 0;
+  EXPECT_EQ(run(again), after_game_choice::watch_last_game);
+  tick_script reopened;
+  reopened.ticks = {{0, 0}};
+  press(reopened, KEY_ENTER);
+  EXPECT_EQ(run(reopened), after_game_choice::watch_last_game);
+}
+
+// A close request while the menu runs something (the profile viewed): back to the main loop as
+// "Moje Menu" goes, never another game, and the profile screen is not opened again.
+TEST_F(AfterGameMenu, ACloseRequestLeavesTheMenuForTheMainLoop) {
+  int viewed = 0;
+  menu_ctx_.view_profile = [&viewed] {
+    // A second view would mean the menu went round again under the request: let it end.
+    if (++viewed > 1) withdraw_close_request();
+    else request_close();
+  };
+  withdraw_close_request();
+  style_.last_index = 0;
+  tick_script t;
+  t.ticks = {{0, 0}};
+  press(t, KEY_DOWN, 3);  // "Zobacz Profil"
+  press(t, KEY_ENTER);
+  const std::size_t scripted = t.ticks.size();
+  EXPECT_EQ(run(t), after_game_choice::back);
+  EXPECT_LE(t.next, scripted) << "the menu looked on after the request";
+  EXPECT_EQ(viewed, 1);
+  EXPECT_TRUE(close_requested());
   withdraw_close_request();
 }
 
@@ -379,7 +386,7 @@ TEST_F(AfterGameMenu, ASaveFromTheMenuWritesTheFileAndTheLoadedCopyBecomesTheGam
   t.ticks.push_back({0, 0});
   press(t, KEY_DOWN, 2);     // "Moje Menu"
   press(t, KEY_ENTER);
-  EXPECT_EQ(run(t), 0);
+  EXPECT_EQ(run(t), after_game_choice::back);
   EXPECT_LE(t.next, t.ticks.size()) << "left by the script, not by the Escape after it";
   replay_ptr saved(load_replay("replays/Ola_1234_120_45.skr"));
   ASSERT_TRUE(saved);

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "play/replay_core/replay.h"
-#include "play/replay_browser.h"
+#include "replay/replay.h"
+#include "replays/replay_browser.h"
 #include "support/game_datafile.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"

@@ -12,9 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "play/replay_core/check.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "check/check.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 
 namespace {

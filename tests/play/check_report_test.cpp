@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "play/replay_core/check.h"
-#include "play/replay_core/replay.h"
+#include "check/check.h"
+#include "replay/replay.h"
 #include "support/game_run.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/game_state.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_game.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "app/command_line.h"
 #include "base/log.h"
+#include "check/check_command.h"
+#include "check/check_run.h"
 #include "game/game_state.h"
-#include "play/replay_core/check_command.h"
-#include "play/replay_core/check_run.h"
 #include "profile/profile.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

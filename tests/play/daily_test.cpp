@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/rules.h"
@@ -22,9 +23,8 @@
 #include "play/daily.h"
 #include "play/ghost.h"
 #include "play/play_screen.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_game.h"
+#include "replay/replay_recorder.h"
 #include "support/game_datafile.h"
 #include "support/work_dir.h"
 #include "ui/screen.h"
@@ -65,7 +65,7 @@ TEST(DailySeed, ANewGameOnAChosenSeedKeepsItInTheFifteenBits) {
     new_game_setup setup;
     setup.now_seconds = 1797120000;
     setup.chosen_seed = chosen;
-    ASSERT_TRUE(new_game_rules(g, setup));
+    new_game_rules(g, setup);
     EXPECT_EQ(g.seed, chosen % 32768);
     EXPECT_TRUE(is_classic(g.settings));
     EXPECT_EQ(g.custom_game, 0);
@@ -221,7 +221,7 @@ TEST_F(DailyFolder, TheGhostFollowsAHeadlessRunOfItsFileTickByTick) {
   play_session headless(play_mode::check);
   new_game_setup setup;
   replay_playback_setup(*file, setup);
-  ASSERT_TRUE(new_game_rules(*headless.game, setup));
+  new_game_rules(*headless.game, setup);
   headless.start(file.get());
 
   int64_t ticks = 0;
@@ -323,7 +323,7 @@ live_run play_live_daily(const std::vector<uint8_t> &inputs, ghost *g, DATAFILE 
   new_game_setup setup;
   setup.now_seconds = DAY;
   setup.chosen_seed = SEED;
-  EXPECT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   replay_ptr rec;
   EXPECT_TRUE(replay_start_recording(rec, *s.game, "Live"));
   s.start(rec.get());

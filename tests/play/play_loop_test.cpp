@@ -20,18 +20,18 @@
 #include "base/input.h"
 #include "base/log.h"
 #include "base/timing.h"
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
 #include "play/daily.h"
-#include "play/ghost.h"
-#include "play/replay_list.h"
-#include "play/replay_core/check_run.h"
 #include "play/game_over_screen.h"
 #include "play/game_setup.h"
+#include "play/ghost.h"
 #include "play/play_loop.h"
 #include "profile/hiscore.h"
 #include "profile/profile.h"
+#include "replays/replay_list.h"
 #include "support/game_datafile.h"
 #include "support/work_dir.h"
 
@@ -142,10 +142,6 @@ class PlayLoop : public InWorkDir {
     ctx.prof = prof_.get();
     ctx.replays_dir = replays_dir;
     ctx.now = calendar_now;
-    ctx.after_game_menu = [this] {
-      after_game_calls_++;
-      return 0;
-    };
     if (adjust_) adjust_(ctx);
     return ctx;
   }
@@ -165,8 +161,12 @@ class PlayLoop : public InWorkDir {
     in.now_seconds = 1700000123;
     in.chosen_seed = chosen_seed_;
     EXPECT_TRUE(new_game(s, in));
-    play_outcome out;
-    play_game(s, context(current_.get()), &out);
+    const play_outcome out = play_game(s, context(current_.get()));
+    // The menu itself is the after-game tests' (after_game_test.cpp); here only that it follows.
+    if (out.after_game_menu) {
+      after_game_calls_++;
+      leave_game_over();
+    }
     if (ticks) *ticks = s.ticks;
     if (scroll) *scroll = s.game->map.scroll;
     if (samples) *samples = current_->sample_count;
@@ -182,7 +182,12 @@ class PlayLoop : public InWorkDir {
     in.current_replay = &current_;
     in.prof = prof_.get();
     in.game_controls = &controls_;
-    const int result = new_game(s, in) ? play_game(s, context(current_.get()), &out) : -1;
+    int result = -1;
+    if (new_game(s, in)) {
+      out = play_game(s, context(current_.get()));
+      result = out.after_game_menu ? 1 : 0;
+      if (out.after_game_menu) after_game_calls_++;
+    }
     restore_frame_driver();
     return result;
   }
@@ -230,9 +235,9 @@ TEST_F(PlayLoop, ALiveGameSavesAReplayThatChecksAsMatch) {
 
 // A game that ends while the disk is full: the best replays, the last game, the profile and the
 // settings file with the high scores cannot be written. The player is told about the last game,
-// the settings failure is logged by its writer, the game goes on to the after-game menu, and
-// every file of the game before stays byte for byte, with no temporary left. With room again the
-// next game saves everything.
+// the profile and the scores, the game goes on to the after-game menu, and every file of the game
+// before stays byte for byte, with no temporary left. With room again the next game saves
+// everything.
 TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
   config_defaults(current_config);
   std::vector<std::string> told;
@@ -258,7 +263,8 @@ TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
     play_live([](script &s) { return bot_then_idle(s, 4000); });
   }
   EXPECT_GT(prof_->highest_floor_ever, first_floor) << "the game raised bests whose replays could not be written";
-  EXPECT_EQ(told, std::vector<std::string>{"Failed to save replay. (last_game.skr)"});
+  EXPECT_EQ(told, (std::vector<std::string>{"Failed to save replay. (last_game.skr)", "Ooops! Failed to save profile.",
+                                             "Ooops! Failed to save scores."}));
   EXPECT_EQ(settings_saved, (std::vector<bool>{true, false}));
   EXPECT_EQ(after_game_calls_, 2);
   EXPECT_EQ(prof_->games_played, 2);
@@ -266,7 +272,7 @@ TEST_F(PlayLoop, AGameEndingOnAFullDiskKeepsThePreviousFilesAndGoesOn) {
 
   current_.reset();
   play_live([](script &s) { return bot_then_idle(s, 4000); });
-  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.size(), 3u) << "nothing more to tell once there is room again";
   EXPECT_EQ(settings_saved.back(), true);
   EXPECT_NE(check_last_game().find("<result>match</result>"), std::string::npos) << check_last_game();
   profile_ptr saved = profile_load("tester", controls_);
@@ -419,7 +425,7 @@ TEST_F(PlayLoop, AViewedReplayDrawsEveryFourthTickWhileFastForwarding) {
     else
       EXPECT_EQ(out.frames_drawn, 1 + s.ticks);
     EXPECT_EQ(after_game_calls_, 1);
-    EXPECT_TRUE(message_band_text.empty());
+    EXPECT_TRUE(!out.band || out.band->text.empty());
   }
 }
 
@@ -435,9 +441,12 @@ TEST_F(PlayLoop, AViewedReplayGoesBackAndStepsAndStillEndsAsAStraightPlayback) {
   play_session straight(play_mode::viewing);
   new_game_setup setup;
   replay_playback_setup(*shown, setup);
-  ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  new_game_rules(*straight.game, setup);
   profile straight_counts{};
-  straight.events.counters = &straight_counts;
+  straight.events.tally_user = &straight_counts;
+  straight.events.tallies = [](void *user, const tick_events &e) {
+    profile_count_tallies(*static_cast<profile *>(user), e, true);
+  };
   straight.start(shown.get());
   while (!straight.step(0).over) {}
   ASSERT_GT(straight_counts.total_jumps, 0);
@@ -661,7 +670,7 @@ TEST(PauseDarkening, KeepsOnlyOddColumnsOfOddRows) {
   ASSERT_NE(b, nullptr);
   const int white = makecol(255, 255, 255);
   clear_to_color(b, white);
-  darken_for_pause(b);
+  darken_picture(b);
   int kept = 0;
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) {

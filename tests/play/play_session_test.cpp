@@ -5,12 +5,13 @@
 #include <atomic>
 #include <vector>
 
+#include "check/check.h"
 #include "game/bot.h"
 #include "game/new_game.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_recorder.h"
+#include "profile/game_outcome.h"
 #include "profile/profile.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 
@@ -40,8 +41,10 @@ TEST(TickEvents, EachTargetGetsItsPartAndMissingTargetsAreSkipped) {
   profile counters{};
   heard sounds;
   play_event_sink sink;
-  sink.check = &record;
-  sink.counters = &counters;
+  sink.check_user = &record;
+  sink.check = [](void *user, const tick_events &e) { check_add_tick(*static_cast<check_record *>(user), e); };
+  sink.tally_user = &counters;
+  sink.tallies = [](void *user, const tick_events &e) { profile_count_tallies(*static_cast<profile *>(user), e, true); };
   sink.sound_user = &sounds;
   sink.sound = [](void *user, const sound_event &e) { static_cast<heard *>(user)->ids.push_back(e.id); };
   deliver_tick_events(ev, sink);
@@ -72,7 +75,7 @@ ended_game play_until_over(play_session &s) {
   ended_game out;
   new_game_setup setup;
   setup.now_seconds = SEED_TIME;
-  EXPECT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   s.start(nullptr);
   while (s.ticks < 30000) {
     const play_step st = s.step(bot_input(*s.game));
@@ -123,7 +126,7 @@ TEST(PlaySession, ViewedGameMatchesItsClaimsAndCountsTheTicksAfterItsStream) {
   play_session s(play_mode::viewing);
   new_game_setup setup;
   replay_playback_setup(*rec.rec, setup);
-  ASSERT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   s.start(rec.rec.get());
   int64_t stream_end = -1;
   while (!s.step(0xFF).over) {

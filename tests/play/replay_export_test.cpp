@@ -13,10 +13,10 @@
 
 #include "app/export_command.h"
 #include "base/safe_file.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_export.h"
-#include "play/replay_recorder.h"
+#include "check/check.h"
+#include "check/check_run.h"
+#include "replay/replay_recorder.h"
+#include "replays/replay_export.h"
 #include "support/game_datafile.h"
 #include "support/work_dir.h"
 

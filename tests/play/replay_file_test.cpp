@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 
 #include "base/safe_file.h"
 #include "play/replay_save.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 

@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "play/replay_core/replay.h"
-#include "play/replay_list.h"
+#include "replay/replay.h"
+#include "replays/replay_list.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 

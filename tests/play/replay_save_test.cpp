@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "play/replay_core/replay.h"
 #include "play/replay_save.h"
+#include "replay/replay.h"
 #include "support/replay_files.h"
 #include "support/work_dir.h"
 

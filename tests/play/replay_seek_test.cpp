@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_seek.h"
-#include "play/replay_recorder.h"
+#include "play/replay_seek.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ replay_ptr bot_game(int64_t bot_ticks, int32_t seed) {
 void start_viewing(play_session &s, replay &r) {
   new_game_setup setup;
   replay_playback_setup(r, setup);
-  ASSERT_TRUE(new_game_rules(*s.game, setup));
+  new_game_rules(*s.game, setup);
   s.start(&r);
 }
 
@@ -127,7 +127,8 @@ TEST_F(ReplaySeek, RandomSeeksLandOnTheStraightStatesAndTheGameEndsWithTheChecks
   play_session s(play_mode::viewing);
   check_record record;
   record.rep = rec_;
-  s.events.check = &record;
+  s.events.check_user = &record;
+  s.events.check = [](void *user, const tick_events &ev) { check_add_tick(*static_cast<check_record *>(user), ev); };
   start_viewing(s, *rec_);
   replay_seeker k;
   seeker_start(k, s, *rec_);

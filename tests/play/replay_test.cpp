@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "play/replay_core/check_run.h"
-#include "play/replay_recorder.h"
+#include "check/check_run.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "server/boards.h"
 #include "server/service.h"
 #include "server/store.h"

@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "game/bot.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 
 std::string server_program() { return SKYHOP_SERVER_PROGRAM; }
 

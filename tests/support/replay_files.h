@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 // A short valid record: two entries (an input run and the end mark), standard rules.
 replay_ptr make_test_replay(const char *name, int32_t score, int32_t floor, int32_t combo, int32_t seed = 7);

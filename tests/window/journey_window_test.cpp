@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "base/config.h"
-#include "play/replay_core/replay.h"
 #include "profile/hiscore.h"
+#include "replay/replay.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 

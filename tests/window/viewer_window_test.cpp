@@ -14,9 +14,9 @@
 #include "game/bot.h"
 #include "game/new_game.h"
 #include "game/state_hash.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 
@@ -53,7 +53,7 @@ TEST(ViewerWindow, RewindSkipBackAndStepsInThePauseEndAsAStraightPlayback) {
   play_session straight(play_mode::viewing);
   new_game_setup setup;
   replay_playback_setup(*g.rec, setup);
-  ASSERT_TRUE(new_game_rules(*straight.game, setup));
+  new_game_rules(*straight.game, setup);
   straight.start(g.rec.get());
   while (!straight.step(0).over) {}
   char end_line[96];

@@ -13,7 +13,7 @@
 #include "play/game_over_screen.h"
 #include "play/ghost.h"
 #include "play/play_screen.h"
-#include "play/replay_recorder.h"
+#include "replay/replay_recorder.h"
 #include "screen_pictures.h"
 
 namespace {

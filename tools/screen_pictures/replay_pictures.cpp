@@ -9,9 +9,9 @@
 #include "media/data_index.h"
 #include "play/after_game.h"
 #include "play/game_over_draw.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_browser.h"
-#include "play/replay_export.h"
+#include "replay/replay.h"
+#include "replays/replay_browser.h"
+#include "replays/replay_export.h"
 #include "screen_pictures.h"
 
 namespace fs = std::filesystem;

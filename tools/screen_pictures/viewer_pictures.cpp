@@ -9,10 +9,10 @@
 #include "game/new_game.h"
 #include "media/character.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_seek.h"
 #include "play/replay_position.h"
-#include "play/replay_recorder.h"
+#include "play/replay_seek.h"
+#include "replay/play_session.h"
+#include "replay/replay_recorder.h"
 #include "screen_pictures.h"
 
 namespace {

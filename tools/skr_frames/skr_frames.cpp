@@ -17,15 +17,16 @@
 #include <unistd.h>
 
 #include "base/data_password.h"
+#include "base/fixed_text.h"
 #include "base/timing.h"
 #include "game/new_game.h"
 #include "media/character.h"
 #include "media/data_index.h"
 #include "media/png.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 namespace fs = std::filesystem;
 
@@ -252,8 +253,8 @@ int main(int argc, char **argv) {
   src.frames = have_character ? hero.frames : nullptr;
   src.stars = o.stars;
   src.start_floor = o.start_floor;
-  src.replay_name = std::string_view(rep->name, strnlen(rep->name, REPLAY_NAME_SIZE));
-  src.replay_comment = std::string_view(rep->comment, strnlen(rep->comment, REPLAY_COMMENT_SIZE));
+  src.replay_name = field_view(rep->name);
+  src.replay_comment = field_view(rep->comment);
   src.replay_entry_count = rep->entry_count;
   start_replay_panel(session.view, src);
 

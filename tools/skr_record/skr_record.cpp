@@ -17,8 +17,8 @@
 
 #include "base/log.h"
 #include "game/random.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_recorder.h"
+#include "replay/replay.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 

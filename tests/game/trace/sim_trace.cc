@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
   g.options.stars = STARS_LOTS;
   new_game_setup setup;
   setup.now_seconds = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  if (!new_game_rules(g, setup)) return 1;
+  new_game_rules(g, setup);
   start_play(g);
   const int max_ticks = std::atoi(argv[2]);
   uint64_t fold = 0;

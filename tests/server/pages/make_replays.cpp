@@ -10,7 +10,7 @@
 
 #include "base/log.h"
 #include "game/day_seed.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 #include "server_support.h"
 
 namespace {

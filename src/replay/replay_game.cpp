@@ -1,4 +1,4 @@
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "play/replay_core/play_view.h"
+#include "replay/play_view.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "play/replay_browser.h"
+#include "replays/replay_browser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,6 +6,7 @@
 
 #include "base/close_request.h"
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/frame_driver.h"
 #include "game/input_flags.h"
 #include "media/data_index.h"
@@ -18,12 +19,6 @@ namespace {
 
 void sprite_at(BITMAP *bitmap, DATAFILE *data, int index, int x, int y) {
   if (BITMAP *p = data_picture(data, index)) draw_sprite(bitmap, p, x, y);
-}
-
-// A stored text field as text: up to its terminator, never past the field, whatever the file held.
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 int count_of(const replay_browser_state &s) { return static_cast<int>(s.list.size()); }

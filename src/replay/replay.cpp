@@ -1,5 +1,5 @@
 // The replay record, the replay step (recording and playback) and the timing samples.
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 #include <algorithm>
 #include <cstring>

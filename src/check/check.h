@@ -35,6 +35,8 @@ struct check_record {
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors);
 // Runs with a count of 0 are not stored.
 void check_add_sequence(check_record &record, int32_t start, int32_t dist, int32_t count);
+// A tick's rewarded combos and runs of equal steps.
+void check_add_tick(check_record &record, const tick_events &ev);
 
 // The actual results of the finished game, and the key presses counted from the replay's stream.
 void fill_check_record(check_record &record, const game_results &actual);

@@ -1,4 +1,4 @@
-#include "play/replay_recorder.h"
+#include "replay/replay_recorder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "game/new_game.h"
 #include "game/random.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 
 namespace {
 
@@ -79,17 +79,9 @@ recorded_game record_live_game(int32_t seed, const game_settings &settings, cons
   setup.custom_settings = settings;
   setup.rejump = settings.rejump;
   setup.now_seconds = start_time_for_seed(seed);
-  struct context {
-    replay_ptr *rec;
-    const std::string *name;
-  } ctx{&out.rec, &name};
-  new_game_hooks hooks;
-  hooks.user = &ctx;
-  hooks.replay_setup = [](void *user, const game_state &game) {
-    auto &c = *static_cast<context *>(user);
-    return replay_start_recording(*c.rec, game, c.name->empty() ? nullptr : c.name->c_str());
-  };
-  if (!new_game_rules(*session.game, setup, hooks)) return out;
+  new_game_settings(*session.game, setup);
+  if (!replay_start_recording(out.rec, *session.game, name.empty() ? nullptr : name.c_str())) return out;
+  new_game_map(*session.game);
   session.clocks = exact_clocks;
   session.start(out.rec.get());
 

@@ -13,8 +13,8 @@
 #include "base/le_bytes.h"
 #include "base/log.h"
 #include "base/safe_file.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 namespace {
 
@@ -286,7 +286,7 @@ replay *load_replay(const std::string &path) {
 
 int32_t replay_file_value(const std::string &path, int what) {
   std::vector<uint8_t> header;
-  // The browser sorts by calling this at every comparison, so only the bytes up to the last
+  // The browser's list asks this once per file of a folder, so only the bytes up to the last
   // value it can answer are read.
   if (read_file_start(path, header, HEADER_VALUES_END) != file_start::read) return 0;
   if (header.size() < 3 || std::memcmp(header.data(), "SKR", 3) != 0) return -1000;

@@ -22,8 +22,8 @@
 #include "media/video_encoder.h"
 #include "play/game_over_screen.h"
 #include "play/play_screen.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay.h"
+#include "replay/play_session.h"
+#include "replay/replay.h"
 #include "ui/screen.h"
 
 struct DATAFILE;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "play/replay_core/check.h"
+#include "check/check.h"
 
 struct check_arguments {
   report_options report;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/controls.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_list.h"
+#include "replay/replay.h"
+#include "replays/replay_list.h"
 #include "ui/popup.h"
 #include "ui/screen.h"
 

@@ -4,7 +4,7 @@
 // step(). A session stays where it was made (the game's input hook points at its driver).
 //
 //   play_session s(play_mode::check);          // set the mode before new_game_rules reads it
-//   new_game_rules(*s.game, setup);             // or with the live game's hooks
+//   new_game_rules(*s.game, setup);             // a live game: its chores between the two steps
 //   s.start(&the_replay);                       // the recording, or the replay to play
 //   while (!s.step(flags).over) {}              // a loop may run several steps per frame
 #pragma once
@@ -14,12 +14,9 @@
 #include <memory>
 
 #include "game/game_state.h"
-#include "play/replay_core/play_view.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
-
-struct check_record;
-struct profile;
+#include "replay/play_view.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 // How the game is driven, and when it is over.
 enum class play_mode {
@@ -31,9 +28,15 @@ enum class play_mode {
 
 // Where a tick's events go; every target is optional.
 struct play_event_sink {
-  check_record *check = nullptr;  // the replay check: rewarded combos and runs of equal steps
-  profile *counters = nullptr;    // the loaded profile: every jump, and the combo ratings of a
-                                  // live standard game (the rules report those only then)
+  // The replay check: a tick with rewarded combos (ev.combos) or runs of equal steps (ev.runs).
+  // The check's run points it at its record; the session itself knows no check.
+  void (*check)(void *user, const tick_events &ev) = nullptr;
+  void *check_user = nullptr;
+  // The player's tallies: a tick with jumps (ev.jumps) or combo ratings (ev.rating_levels, which
+  // the rules report only in a live standard game). The live loop folds them into the profile;
+  // the session itself keeps no player's record.
+  void (*tallies)(void *user, const tick_events &ev) = nullptr;
+  void *tally_user = nullptr;
   // The sound layer: each sound event of the tick, in order.
   void (*sound)(void *user, const sound_event &e) = nullptr;
   // The sound layer's reference music voice: its play position in samples, or -1 when it has

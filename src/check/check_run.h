@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "play/replay_core/check.h"
-#include "play/replay_core/replay.h"
+#include "check/check.h"
+#include "replay/replay.h"
 
 // A player who never dies would keep the check running forever: stop two minutes of game time
 // after the input stream has ended (a shaft that moves kills an idle player well within that)...

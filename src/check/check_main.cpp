@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "base/version.h"
-#include "play/replay_core/check_command.h"
+#include "check/check_command.h"
 
 namespace {
 

@@ -23,16 +23,12 @@ using browser_list = std::vector<browser_entry>;
 // The name shown for an entry: the last part of its path.
 std::string browser_entry_name(const browser_entry &e);
 
-// True when a comes before b under the sort column: folders first; folders, and files by name,
-// in ascending case-blind order of their paths; files by score, combo or floor with the larger
-// value first, read from both files' headers now (only the bytes up to that value). A column
-// outside 2..4 sorts files by name.
-bool compare_browser_entries(const browser_entry &a, const browser_entry &b, int sort_column);
-
 // Lists the folder: its sub-folders (with ".." but not "."), and the files ending in ".skr"
 // (any case) that begin with "SKR", at most BROWSER_CAPACITY entries, sorted. A folder that
-// cannot be read gives an empty list. The order is compare_browser_entries's, with each file's
-// header read once.
+// cannot be read gives an empty list. The order: folders first; folders, and files by name, in
+// ascending case-blind order of their paths; files by score, combo or floor with the larger value
+// first, each file's header read once (only the bytes up to that value). A column outside 2..4
+// sorts files by name.
 void scan_replay_folder(const std::string &folder, int sort_column, browser_list &list);
 
 // Deletes the listed file, and only it: the entry must be a file whose path is the browsed

@@ -1,4 +1,4 @@
-#include "play/replay_export.h"
+#include "replays/replay_export.h"
 
 #include <allegro.h>
 
@@ -12,17 +12,18 @@
 #include <unistd.h>
 
 #include "base/display.h"
+#include "base/fixed_text.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/safe_file.h"
+#include "check/check.h"
+#include "check/check_run.h"
 #include "game/new_game.h"
 #include "game/rules.h"
 #include "media/character.h"
 #include "media/data_index.h"
 #include "media/sound.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/replay_game.h"
 
 namespace {
 
@@ -63,11 +64,10 @@ int64_t ticks_of_game(const replay &r) {
   return play_replay_check(*copy, record).ticks;
 }
 
-std::string text_of(const char *field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 std::vector<std::pair<std::string, std::string>> metadata_of(const replay &r) {
-  const std::string name = text_of(r.name, sizeof r.name);
-  const std::string comment = text_of(r.comment, sizeof r.comment);
+  const std::string name = field_text(r.name);
+  const std::string comment = field_text(r.comment);
   std::string description = name + ": score " + std::to_string(r.score) + ", floor " + std::to_string(r.floor) +
                             ", combo " + std::to_string(r.combo);
   if (!comment.empty()) description += " (" + comment + ")";
@@ -215,8 +215,8 @@ bool export_begin(replay_export &e, const std::string &replay_path, const std::s
   e.sources.stars = src.stars;
   e.sources.start_floor = 0;  // a shown replay is drawn from the first floor's look
   e.sources.pace = &e.pace;
-  e.sources.replay_name = std::string_view(e.rec->name, strnlen(e.rec->name, sizeof e.rec->name));
-  e.sources.replay_comment = std::string_view(e.rec->comment, strnlen(e.rec->comment, sizeof e.rec->comment));
+  e.sources.replay_name = field_view(e.rec->name);
+  e.sources.replay_comment = field_view(e.rec->comment);
   e.sources.replay_entry_count = e.rec->entry_count;
   if (src.data) start_replay_panel(s.view, e.sources);
 

@@ -1,4 +1,4 @@
-#include "play/replay_list.h"
+#include "replays/replay_list.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -60,12 +60,6 @@ bool entry_before(const browser_entry &a, int32_t a_value, const browser_entry &
 
 }  // namespace
 
-bool compare_browser_entries(const browser_entry &a, const browser_entry &b, int sort_column) {
-  if (a.is_folder != b.is_folder || !by_value(a, sort_column)) return entry_before(a, 0, b, 0, sort_column);
-  return entry_before(a, replay_file_value(a.path, sort_column), b, replay_file_value(b.path, sort_column),
-                      sort_column);
-}
-
 void scan_replay_folder(const std::string &folder, int sort_column, browser_list &list) {
   list.clear();
   DIR *dir = ::opendir(folder_base(folder).empty() ? "/" : folder_base(folder).c_str());
@@ -90,10 +84,9 @@ void scan_replay_folder(const std::string &folder, int sort_column, browser_list
     list.push_back(std::move(e));
   }
   ::closedir(dir);
-  // Each file's header is read once for the sort rather than at every comparison: the same order
-  // compare_browser_entries gives for files that stay as they are, a full folder sorted in a few
-  // milliseconds rather than a second, and an order that stays consistent even when a file
-  // changes while it is listed.
+  // Each file's header is read once for the sort rather than at every comparison: a full folder
+  // sorted in a few milliseconds rather than a second, and an order that stays consistent even
+  // when a file changes while it is listed.
   std::vector<int32_t> values(list.size(), 0);
   for (std::size_t i = 0; i < list.size(); i++)
     if (by_value(list[i], sort_column)) values[i] = replay_file_value(list[i].path, sort_column);

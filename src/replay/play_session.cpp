@@ -1,24 +1,10 @@
-#include "play/replay_core/play_session.h"
+#include "replay/play_session.h"
 
 #include "game/tick.h"
-#include "play/replay_core/check.h"
-#include "profile/game_outcome.h"
 
 void deliver_tick_events(const tick_events &ev, const play_event_sink &sink) {
-  if (sink.check) {
-    for (int32_t i = 0; i < ev.combo_count; i++) {
-      const combo_report &c = ev.combos[std::size_t(i)];
-      check_add_combo(*sink.check, c.start_floor, c.end_floor, c.floors);
-    }
-    for (int32_t i = 0; i < ev.run_count; i++) {
-      const run_report &r = ev.runs[std::size_t(i)];
-      check_add_sequence(*sink.check, r.start_floor, r.step, r.count);
-    }
-  }
-  if (sink.counters) {
-    for (int32_t i = 0; i < ev.jumps; i++) profile_count_jump(*sink.counters);
-    for (int32_t i = 0; i < ev.rating_count; i++) profile_count_combo(*sink.counters, ev.rating_levels[std::size_t(i)]);
-  }
+  if (sink.check && (ev.combo_count | ev.run_count) != 0) sink.check(sink.check_user, ev);
+  if (sink.tallies && (ev.jumps | ev.rating_count) != 0) sink.tallies(sink.tally_user, ev);
   if (sink.sound)
     for (int32_t i = 0; i < ev.sound_count; i++) sink.sound(sink.sound_user, ev.sounds[std::size_t(i)]);
 }

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "game/game_state.h"
-#include "play/replay_core/check.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 // The replay step's state for one game: the record, whether it records or plays back, and the
 // position in its stream.

@@ -1,13 +1,14 @@
-#include "play/replay_core/check_run.h"
+#include "check/check_run.h"
 
 #include "game/new_game.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/replay_game.h"
 
 check_run_stats play_replay_check(replay &r, check_record &record, const check_bounds &bounds) {
   record.rep = &r;
   play_session session(play_mode::check);
-  session.events.check = &record;
+  session.events.check_user = &record;
+  session.events.check = [](void *user, const tick_events &ev) { check_add_tick(*static_cast<check_record *>(user), ev); };
   new_game_setup setup;
   replay_playback_setup(r, setup);
   new_game_rules(*session.game, setup);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 struct input_run {
   uint8_t flags = 0;  // input_flags held for `count` ticks

@@ -8,7 +8,7 @@
 //   play_session s(play_mode::viewing);
 //   ... new_game_rules, s.start(&rec) ...
 //   replay_seeker k;
-//   seeker_start(k, s, &rec);         // the headless pass: end tick and the hundreds' first ticks
+//   seeker_start(k, s, rec);          // the headless pass: end tick and the hundreds' first ticks
 //   seeker_step(k, s, 0);             // instead of s.step: forward, keeping copies
 //   seek_to(k, s, s.ticks - 1);       // one tick back
 #pragma once
@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "check/check_run.h"
 #include "game/game_state.h"
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/play_session.h"
-#include "play/replay_core/play_view.h"
-#include "play/replay_core/replay.h"
-#include "play/replay_core/replay_game.h"
+#include "replay/play_session.h"
+#include "replay/play_view.h"
+#include "replay/replay.h"
+#include "replay/replay_game.h"
 
 // Ticks between two copies of the session: 2 s of game, 14 kB a copy. A seek re-simulates at most
 // this many ticks less one.

@@ -1,11 +1,11 @@
-#include "play/replay_core/check_command.h"
+#include "check/check_command.h"
 
 #include <strings.h>
 
 #include <cstring>
 
-#include "play/replay_core/check_run.h"
-#include "play/replay_core/replay.h"
+#include "check/check_run.h"
+#include "replay/replay.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The replay check's result record and the XML report.
-#include "play/replay_core/check.h"
+#include "check/check.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/text_format.h"
-#include "play/replay_core/replay.h"
+#include "replay/replay.h"
 
 void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t floors) {
   if (int32_t(record.combos.size()) < CHECK_LIST_LIMIT) record.combos.push_back({start, end, floors});
@@ -18,6 +18,17 @@ void check_add_combo(check_record &record, int32_t start, int32_t end, int32_t f
 void check_add_sequence(check_record &record, int32_t start, int32_t dist, int32_t count) {
   if (count != 0 && int32_t(record.sequences.size()) < CHECK_LIST_LIMIT)
     record.sequences.push_back({start, dist, count});
+}
+
+void check_add_tick(check_record &record, const tick_events &ev) {
+  for (int32_t i = 0; i < ev.combo_count; i++) {
+    const combo_report &c = ev.combos[std::size_t(i)];
+    check_add_combo(record, c.start_floor, c.end_floor, c.floors);
+  }
+  for (int32_t i = 0; i < ev.run_count; i++) {
+    const run_report &r = ev.runs[std::size_t(i)];
+    check_add_sequence(record, r.start_floor, r.step, r.count);
+  }
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "play/replay_core/replay_seek.h"
+#include "play/replay_seek.h"
 
 #include "game/new_game.h"
 
@@ -67,7 +67,7 @@ play_step step_once(replay_seeker &k, play_session &s, uint8_t flags, bool audib
   const play_event_sink kept = s.events;
   if (s.ticks < k.furthest) {
     s.events.check = nullptr;
-    s.events.counters = nullptr;
+    s.events.tallies = nullptr;
   }
   if (!audible) s.events.sound = nullptr;
   const play_step st = s.step(flags);
