@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <thread>
 
@@ -22,8 +23,11 @@ std::atomic<bool> ending{false};
 // A main thread stuck for this long in the copy to the display waits on a lock that a parked
 // thread holds, and never returns: the handler saves for it.
 constexpr auto STUCK_COPY = std::chrono::milliseconds(500);
-// Past this, the main thread is taken as stuck wherever it is.
-constexpr auto NEVER_CAME = std::chrono::seconds(10);
+// Past this, the main thread is taken as stuck wherever it is. The library's background thread,
+// which reads the X input, also mixes the sound under the same lock: parked here, it holds that
+// lock, and the main thread's next sound call (stopping the game's music and voices on its way
+// out) waits for ever. Unwinding without that takes a few ticks.
+constexpr auto NEVER_CAME = std::chrono::seconds(2);
 
 [[noreturn]] void park() {
   for (;;) pause();
@@ -60,6 +64,9 @@ int on_connection_lost(Display *) {
 void install_lost_display_handler(void (*save)()) {
   main_thread = pthread_self();
   save_files = save;
+  // A write into the dead server's socket raises SIGPIPE, whose default ends the process at once,
+  // before or in the middle of the saving: the write fails instead, and Xlib reports the loss.
+  std::signal(SIGPIPE, SIG_IGN);
   XSetIOErrorHandler(on_connection_lost);
 }
 

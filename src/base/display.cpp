@@ -38,7 +38,7 @@ bool same_picture(BITMAP *a, BITMAP *b) {
   if (bitmap_color_depth(a) != bitmap_color_depth(b) || !is_memory_bitmap(a) || !is_memory_bitmap(b) ||
       a->w < WIDTH || a->h < HEIGHT || b->w < WIDTH || b->h < HEIGHT)
     return false;
-  const std::size_t row_bytes = std::size_t(WIDTH) * std::size_t(BYTES_PER_PIXEL(bitmap_color_depth(a)));
+  const std::size_t row_bytes = std::size_t(WIDTH) * std::size_t((bitmap_color_depth(a) + 7) / 8);
   for (int y = 0; y < HEIGHT; y++)
     if (std::memcmp(a->line[y], b->line[y], row_bytes) != 0) return false;
   return true;

@@ -7,6 +7,8 @@
 
 #include <allegro.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -118,7 +120,10 @@ TEST(LostDisplay, TheGameSavesAndEndsWithStatusOneWheneverTheServerDies) {
     }
     pause_ms(delay_ms);
     server.stop(how);
+    const auto stopped = std::chrono::steady_clock::now();
     const int code = game.wait_exit(10);
+    std::printf("round %d: ended %.2f s after the server\n", round,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
     EXPECT_EQ(code, 1) << "-1 is a signal or no end at all\n" << folder.read("stderr.txt") << folder.read("log.txt");
     EXPECT_EQ(count_in_log(folder, GONE), 1) << folder.read("log.txt");
     const std::string log = folder.read("log.txt");
