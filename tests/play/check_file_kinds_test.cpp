@@ -97,7 +97,7 @@ TEST(CheckFileKinds, ErrorLineStaysOneLine) {
       {"dir/two\nlines.skr", "two&#10;lines.skr"},
       {"dir/cr\r\nlf.skr", "cr&#13;&#10;lf.skr"},
       {"tab\there.skr", "tab&#9;here.skr"},
-      {std::string("bell\x07\x1b[2J.skr"), "bell[2J.skr"},  // other controls are dropped
+      {std::string("bell\x07\x1b[2J.skr"), "bell&#7;&#27;[2J.skr"},  // other controls as references too
       {"new\n<line>&.skr", "new&#10;&lt;line&gt;&amp;.skr"},
   };
   for (const auto &c : cases) EXPECT_EQ(check_error_line(c.path), error_line(c.line_content)) << c.path;

@@ -1,5 +1,6 @@
 #include "server_support.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -222,7 +223,9 @@ struct postgres_cluster {
 
   ~postgres_cluster() {
     if (folder.empty()) return;
-    if (ok) std::system((as_user + PG_BIN + "/pg_ctl -D " + folder + "/data -m immediate stop >/dev/null 2>&1").c_str());
+    // A cluster that will not stop is removed with its folder all the same.
+    if (ok && std::system((as_user + PG_BIN + "/pg_ctl -D " + folder + "/data -m immediate stop >/dev/null 2>&1").c_str()) != 0)
+      std::fprintf(stderr, "postgres_cluster: pg_ctl stop failed for %s\n", folder.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
