@@ -22,7 +22,7 @@ import os
 import re
 import sys
 
-LAYERS = ["game", "base", "media", "profile", "ui", "play", "app"]
+LAYERS = ["game", "base", "media", "profile", "online", "ui", "play", "app"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
 FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
