@@ -25,6 +25,7 @@
 #include "base/screen_fades.h"
 #include "media/data_index.h"
 #include "media/sound.h"
+#include "online/online_game.h"
 #include "play/after_game.h"
 #include "play/daily.h"
 #include "play/replay_core/check_command.h"
@@ -351,6 +352,8 @@ void prepare_main_menu() {
 // The main menu until the player quits.
 void main_menu_loop() {
   bool fade_next = !first_run();
+  // Runs that could not be sent last time go now, on the worker thread.
+  online_start(replays_dir);
   bool first_pass = true;
   for (;;) {
     // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
@@ -374,6 +377,7 @@ void main_menu_loop() {
     hooks.change_profile = [] {
       change_profile(current_profile, current_config, profile_list, profile_env(), [] { config_file_write(); });
       remember_profile_options();
+      online_start(replays_dir);
     };
     hooks.left_menu = options_left;
     // The sources are read anew every tick: changing the profile inside the menu replaces it.
