@@ -45,6 +45,7 @@
 #include "ui/profile_chooser.h"
 #include "ui/profile_view.h"
 #include "ui/scroller.h"
+#include "ui/text_entry.h"
 
 namespace {
 
@@ -94,7 +95,61 @@ void remember_profile_options() {
 
 bool is_options_menu(const menu_item *m) {
   const menu_tree &t = *shell.menus;
-  return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data();
+  return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data() ||
+         m == t.online.data();
+}
+
+// The menu's "Online" as online.cfg holds it.
+void show_online_option() { shell.menus->values.online.index = game_online().config().enabled ? 0 : 1; }
+
+// "Online: TAK/NIE" changed: kept in online.cfg at once. The first time it is turned on, the
+// player is told exactly what will leave the machine.
+void online_option_left(menu_session &s) {
+  online_config c = game_online().config();
+  const bool on = shell.menus->values.online.index == 0;
+  if (on == c.enabled) return;
+  c.enabled = on;
+  if (on && !c.told) {
+    c.told = true;
+    s.popup = popup_open("ONLINE WYSYLA NA SERWER", "tylko nazwe profilu i powtorki jego gier", false, true);
+    s.popup_open = true;
+  }
+  if (!save_online_config(c)) log_msg("Failed to save %s", ONLINE_CONFIG_FILE);
+  game_online().configure(c);
+  log_msg("Online: %s", on ? "TAK" : "NIE");
+  if (on) online_start(replays_dir);
+}
+
+// "Adres Serwera": the address typed over the menu; an address the game could not use is refused.
+void type_server_address() {
+  online_config c = game_online().config();
+  bitmap_owner under = copy_picture(back_buffer, DIM_LEVEL);
+  text_entry_state e = text_entry_open(c.address.c_str(), 600, int(ONLINE_ADDRESS_MAX) + 2, font, 20, 240,
+                                       makecol(255, 255, 255), makecol(0, 0, 0));
+  e.alphabet = ONLINE_ADDRESS_ALPHABET;
+  int result = TEXT_ENTRY_GOES_ON;
+  run_screen(
+      input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+      [&](const screen_input &in) {
+        result = text_entry_step(e, in);
+        return result == TEXT_ENTRY_GOES_ON ? screen_next::go_on : screen_next::done;
+      },
+      [&](BITMAP *b) {
+        if (under) blit(under.get(), b, 0, 0, 0, 0, 640, 480);
+        textout_ex(b, font, "ADRES SERWERA (http:// lub https://), ENTER - ZAPISZ, ESC - WSTECZ", 20, 220,
+                   makecol(255, 210, 80), -1);
+        draw_text_entry(e, b);
+      });
+  if (result != TEXT_ENTRY_ENTER || close_requested()) return;
+  if (!e.text.empty() && !valid_server_address(e.text)) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Zly adres serwera",
+          "np. https://skyhop.example.org", false, true);
+    return;
+  }
+  c.address = e.text;
+  if (!save_online_config(c)) log_msg("Failed to save %s", ONLINE_CONFIG_FILE);
+  game_online().configure(c);
+  if (c.enabled) online_start(replays_dir);
 }
 
 // The ghost option as its file holds it.
@@ -111,6 +166,7 @@ void load_ghost_option() {
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
 void options_left(const menu_item *left, menu_session &s) {
   if (!is_options_menu(left)) return;
+  online_option_left(s);
   // The ghost option belongs to the folder, not to the profile, and lives outside skyhop.cfg.
   if (ghost_shown() != ghost_option_kept) {
     if (write_ghost_option(GHOST_OPTION_FILE, ghost_shown()))
@@ -354,6 +410,7 @@ void main_menu_loop() {
   bool fade_next = !first_run();
   // Runs that could not be sent last time go now, on the worker thread.
   online_start(replays_dir);
+  show_online_option();
   bool first_pass = true;
   for (;;) {
     // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
@@ -380,6 +437,7 @@ void main_menu_loop() {
       online_start(replays_dir);
     };
     hooks.left_menu = options_left;
+    hooks.online_address = type_server_address;
     // The sources are read anew every tick: changing the profile inside the menu replaces it.
     menu_background title;
     title.step = [](const screen_input &in) { title_screen_step(shell.title, title_src(), in); };

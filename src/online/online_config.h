@@ -29,3 +29,7 @@ bool valid_server_address(const std::string &address);
 std::string server_address(const online_config &c);
 // The same with the environment's value and the build's given (tests).
 std::string choose_server_address(const char *environment, const std::string &menu, const std::string &built);
+
+// What the menu's address field takes.
+inline constexpr const char *ONLINE_ADDRESS_ALPHABET =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_:/";
