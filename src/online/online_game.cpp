@@ -1,5 +1,9 @@
 #include "online/online_game.h"
 
+#include <chrono>
+#include <thread>
+
+#include "base/close_request.h"
 #include "base/log.h"
 #include "online/outbox.h"
 
@@ -44,4 +48,26 @@ std::optional<std::string> online_band_line(online_ticket &t, bool daily) {
   if (!o) return std::nullopt;
   t = 0;
   return upload_message(*o, daily);
+}
+
+std::vector<uint8_t> online_fetch_ghost(const std::string &day, int wait_ms) {
+  online_link &link = game_online();
+  const online_ticket t = link.ask_ghost(day);
+  if (t == 0) return {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (std::chrono::steady_clock::now() < deadline && !close_requested()) {
+    link.tick();
+    if (std::optional<std::vector<uint8_t>> got = link.take_ghost(t)) return *got;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Too slow: the answer, when it comes, is dropped.
+  link.forget(t);
+  log_msg("Online: no ghost from the server within %d ms; the local choice stands", wait_ms);
+  return {};
+}
+
+std::optional<upload_outcome> online_upload_answer(online_ticket t) {
+  online_link &link = game_online();
+  link.tick();
+  return link.take_upload(t);
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "online/online_link.h"
 
@@ -25,3 +26,11 @@ online_ticket online_send_file(const std::string &replays_dir, const std::string
 // The band's line once the run's answer came (the ticket is spent then); nothing while waiting or
 // when nothing was sent.
 std::optional<std::string> online_band_line(online_ticket &t, bool daily);
+
+// The day's ghost from the server, waited for at most wait_ms (while nothing else runs: between
+// the menu and the climb). Empty when the link is off, the server has none, or it was too slow;
+// the caller then keeps its local choice. The bytes are a stranger's: check them before use.
+std::vector<uint8_t> online_fetch_ghost(const std::string &day, int wait_ms);
+
+// Waits for an upload's answer while the caller's screen runs (tick by tick, never blocking).
+std::optional<upload_outcome> online_upload_answer(online_ticket t);

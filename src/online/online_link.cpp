@@ -117,6 +117,11 @@ std::optional<std::vector<uint8_t>> online_link::take_ghost(online_ticket t) { r
 
 int online_link::pending() const { return int(waiting_.size()); }
 
+void online_link::forget(online_ticket t) {
+  const auto it = waiting_.find(t);
+  if (it != waiting_.end() && it->second.kind != ask::upload) waiting_.erase(it);
+}
+
 online_link &game_online() {
   static online_link link;
   return link;

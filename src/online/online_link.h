@@ -55,6 +55,8 @@ class online_link {
   std::optional<std::vector<uint8_t>> take_ghost(online_ticket t);
   // Requests sent and not yet answered.
   int pending() const;
+  // A board or ghost no longer wanted: its answer is dropped when it comes.
+  void forget(online_ticket t);
 
  private:
   enum class ask { upload, board, ghost };

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "online/answers.h"
+#include "online/online_boards.h"
 #include "online/json_reader.h"
 #include "online/online_config.h"
 #include "online/outbox.h"
@@ -174,4 +175,22 @@ TEST_F(OnlineOutbox, OneFilePerRunAndOnlyItsOwnFiles) {
   EXPECT_TRUE(outbox_add("profiles/Ola/", {}).empty());
   EXPECT_TRUE(outbox_add("profiles/Ola/", std::vector<uint8_t>(OUTBOX_FILE_MAX + 1)).empty());
   EXPECT_TRUE(outbox_list("profiles/Nobody/").empty());
+}
+
+TEST(OnlineBoards, ColumnsSayWhyThereAreNoRowsAndShowTheOwnRowBelowTheTop) {
+  EXPECT_EQ(online_board_lines(std::nullopt, true, "Ola"), std::vector<std::string>{"ONLINE JEST WYLACZONY"});
+  EXPECT_EQ(online_board_lines(std::nullopt, false, "Ola"), std::vector<std::string>{"CZEKAM NA SERWER..."});
+  EXPECT_EQ(online_board_lines(board_answer{}, false, "Ola"), std::vector<std::string>{"SERWER NIE ODPOWIADA"});
+  board_answer b;
+  b.ok = true;
+  EXPECT_EQ(online_board_lines(b, false, "Ola"), std::vector<std::string>{"NIKT JESZCZE NIE GRAL"});
+  for (int i = 1; i <= 14; ++i) b.rows.push_back({i, "P" + std::to_string(i), 1000 - i});
+  b.rows[12].name = "OLA";
+  const std::vector<std::string> lines = online_board_lines(b, false, "Ola");
+  ASSERT_EQ(lines.size(), std::size_t(ONLINE_BOARD_TOP) + 2);
+  EXPECT_EQ(lines[0], "  1. P1                   999");
+  EXPECT_EQ(lines[ONLINE_BOARD_TOP], "");
+  EXPECT_EQ(lines[ONLINE_BOARD_TOP + 1], " 13. OLA                  987");
+  b.rows[12].name = "Someone";
+  EXPECT_EQ(online_board_lines(b, false, "Ola").size(), std::size_t(ONLINE_BOARD_TOP));
 }
