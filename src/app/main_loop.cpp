@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "base/safe_file.h"
 #include "base/screen_fades.h"
 #include "media/data_index.h"
 #include "media/sound.h"
+#include "online/online_boards.h"
 #include "online/online_game.h"
 #include "play/after_game.h"
 #include "play/daily.h"
@@ -285,11 +288,82 @@ int check_named_replays() {
   return code;
 }
 
+// The online boards (today's and the score board) until the player leaves them.
+void show_online_boards() {
+  const std::string own = current_profile ? std::string(current_profile->name, strnlen(current_profile->name,
+                                                                                      sizeof current_profile->name))
+                                          : std::string();
+  online_boards_screen b =
+      online_boards_open(game_online(), online_day_text(int64_t(std::time(nullptr))), own);
+  FONT *text = static_cast<FONT *>(shell.main_datafile[FONT_SCROLLER].dat);
+  run_screen(
+      input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+      [&](const screen_input &in) {
+        return online_boards_step(b, game_online(), in.keys) ? screen_next::done : screen_next::go_on;
+      },
+      [&](BITMAP *buffer) { draw_online_boards(b, buffer, text); });
+  clear_keybuf();
+}
+
+// The browser's send key: the replay goes to the server, its answer is told in a popup.
+void send_replay_online(const std::string &path) {
+  if (!game_online().active()) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Online jest wylaczony",
+          "Opcje > Online", false, true);
+    return;
+  }
+  const online_ticket t = online_send_file(replays_dir, path);
+  std::optional<upload_outcome> answer;
+  bitmap_owner under = copy_picture(back_buffer, DIM_LEVEL);
+  if (t != 0)
+    run_screen(
+        input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+        [&](const screen_input &) {
+          answer = online_upload_answer(t);
+          return answer ? screen_next::done : screen_next::go_on;
+        },
+        [&](BITMAP *b) {
+          if (under) blit(under.get(), b, 0, 0, 0, 0, 640, 480);
+          textout_centre_ex(b, font, "ONLINE: WYSYLAM...", 320, 236, makecol(255, 255, 255), -1);
+        });
+  if (close_requested()) return;
+  const std::string line = answer ? upload_message(*answer, false) : "ONLINE: NIE MOZNA WYSLAC TEGO PLIKU";
+  popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Online", line.c_str(), false, true);
+}
+
+// With Online on, the day's best from the server joins the daily folder (under its player's name)
+// before the local choice is made, so it is checked like any ghost there and raced when it wins.
+void fetch_online_daily_ghost(const daily_climb &d) {
+  if (!game_online().active()) return;
+  const std::vector<uint8_t> bytes = online_fetch_ghost(online_day_text(d.day_seconds), 1000);
+  if (bytes.empty()) return;
+  replay_ptr r(replay_from_bytes(bytes.data(), bytes.size()));
+  if (!r || r->seed != d.seed) {
+    log_msg("  the server's ghost is not a replay of the day; not kept");
+    return;
+  }
+  std::string name;
+  for (const char c : std::string(r->name, strnlen(r->name, sizeof r->name)))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+      name += c;
+  if (name.empty()) name = "online";
+  const std::string file = daily_file_name(name.c_str(), d.day_seconds);
+  // The server's best may be the player's own run: the own file of the day is never replaced here.
+  if (file == d.own_file) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(d.folder, ignored);
+  if (!replace_file((d.folder + file).c_str(), bytes.data(), bytes.size()))
+    log_msg("  the server's ghost could not be kept in %s", d.folder.c_str());
+  else
+    log_msg("  the server's ghost kept as %s%s", d.folder.c_str(), file.c_str());
+}
+
 enum class game_kind { classic, custom, daily };
 
 // A daily climb's ghost: the day's best replay in the folder, when there is one and the option
 // shows it. The choice is made anew before every climb, as the last one may have set a new best.
 std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
+  fetch_online_daily_ghost(d);
   log_msg("  looking for the day's ghost in %s (seed %d)", d.folder.c_str(), int(d.seed));
   daily_choice c = choose_daily_ghost(d.folder, d.seed);
   d.had_ghost = c.ghost != nullptr;
@@ -333,6 +407,8 @@ void playing(game_kind kind) {
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);
   } while (again);
+  // After a daily climb the online boards show where the day stands.
+  if (daily && game_online().active() && !close_requested()) show_online_boards();
   if (!close_requested()) menu_music_start();
 }
 
@@ -352,6 +428,7 @@ bool choosing_a_replay() {
     src.music_volume = current_config.music_volume;
     export_replay_on_screen(path, src, input_sources{&shell.game_controls, 1, &shell.style.menu_controls});
   };
+  b.send_replay = send_replay_online;
   replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
   if (!chosen) return false;
   shell.current_replay = std::move(chosen);
@@ -457,7 +534,8 @@ void main_menu_loop() {
         break;
       case CMD_HISCORES:
         log_msg(" high scores selected");
-        show_hiscores(hiscore_tables, HISCORE_HEADINGS, shell.main_datafile, shell.game_controls);
+        if (show_hiscores(hiscore_tables, HISCORE_HEADINGS, shell.main_datafile, shell.game_controls))
+          show_online_boards();
         shell.style.last_index = 3;
         break;
       case CMD_INSTRUCTIONS:
