@@ -59,6 +59,7 @@ upload_outcome read_upload_answer(int status, const std::string &body) {
     o.what = upload_outcome::kind::placed;
     o.run = *run;
     o.score_place = whole_member(*places, "score");
+    o.floor_place = whole_member(*places, "floor");
     o.daily_place = daily->whole();
     return o;
   }
@@ -85,6 +86,7 @@ std::string upload_message(const upload_outcome &o, bool daily) {
       std::string m = "ONLINE:";
       if (daily && o.daily_place) m += " DZIS " + std::to_string(*o.daily_place) + ". MIEJSCE,";
       if (o.score_place) m += " WYNIKI " + std::to_string(*o.score_place) + ". MIEJSCE";
+      else if (o.floor_place) m += " WYSOKOSC " + std::to_string(*o.floor_place) + ". MIEJSCE";
       else m += " GRA ZAPISANA NA SERWERZE";
       if (m.back() == ',') m.pop_back();
       return m;

@@ -21,6 +21,7 @@ struct upload_outcome {
   } what = kind::garbage;
   int64_t run = 0;
   std::optional<int64_t> score_place;  // on the all-time score board
+  std::optional<int64_t> floor_place;  // on the highest-floor board (a game without points)
   std::optional<int64_t> daily_place;  // on the day's board
   std::string reason;                  // the server's error word, for refused
 };

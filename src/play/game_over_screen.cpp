@@ -72,11 +72,11 @@ void shake_step(panel_screen &p, game_state &g) {
   }
 }
 
-// The band's own text, then what became of the run on the server (or that it is on its way),
-// scrolled in again from the right.
+// What became of the run on the server first, then the band's own text; while the answer is on
+// its way, the band's own text and a line saying so. Scrolled in again from the right.
 void show_band_text(panel_screen &p) {
   message_band_text = p.band_local;
-  if (!p.online_line.empty()) message_band_text += "     " + p.online_line;
+  if (!p.online_line.empty()) message_band_text = p.online_line + "     " + p.band_local;
   else if (p.online_ticket != 0) message_band_text += "     ONLINE: WYSYLAM GRE...";
   FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
   scroller_init(message_band, font, message_band_text.c_str(), 640, 30, 1);

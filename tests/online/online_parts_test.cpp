@@ -64,6 +64,9 @@ TEST(OnlineAnswers, EveryStatusAndBodyHasAnOutcome) {
   // A custom-rules game is stored but ranked nowhere.
   EXPECT_EQ(upload_message(read_upload_answer(cases[1].status, cases[1].body), false),
             "ONLINE: GRA ZAPISANA NA SERWERZE");
+  // A game without points still stands on the floor board.
+  EXPECT_EQ(upload_message(read_upload_answer(201, R"({"run":5,"places":{"floor":7},"daily":null})"), false),
+            "ONLINE: WYSOKOSC 7. MIEJSCE");
   EXPECT_EQ(upload_message(read_upload_answer(422, R"({"error":"mismatch"})"), false),
             "ONLINE: ODRZUCONO - powtorka nie zgadza sie z wynikiem");
   EXPECT_EQ(upload_message(read_upload_answer(0, ""), false), "ONLINE: BRAK POLACZENIA - WYSLE POZNIEJ");
