@@ -18,7 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "game/bot.h"
+#include "game/day_seed.h"
 #include "play/replay_core/replay.h"
+#include "play/replay_recorder.h"
 #include "support/game_run.h"
 #include "window/window_fixture.h"
 
@@ -210,6 +213,63 @@ TEST(OnlineWindow, ASilentServerLeavesTheRunInTheOutboxAndTheNextStartSendsIt) {
   EXPECT_TRUE(wait_until([&] { return fs::is_empty(folder.file("profiles/Racer/outbox")); }, 30)) << folder.read("log.txt");
   EXPECT_NE(server.get("/api/boards/score").find("\"name\":\"Racer\""), std::string::npos);
   quit_game(game);
+}
+
+// The day's best on the server: a bot's climb of today's shaft, sent under the name "Chmura".
+void send_days_best(const online_score_server &server, const GameFolder &folder) {
+  int64_t played = 0;
+  recorded_game game = record_live_game(
+      daily_seed(std::time(nullptr)), classic_settings(1), "Chmura",
+      [&](const game_state &g, uint8_t &flags) {
+        if (played++ >= 1500) return false;
+        flags = bot_input(g);
+        return true;
+      },
+      30000);
+  ASSERT_TRUE(game.ended);
+  game.rec->checksum = replay_checksum(*game.rec);
+  const std::vector<uint8_t> bytes = replay_to_bytes(*game.rec);
+  const std::string path = folder.file("chmura.skr");
+  FILE *f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const std::string answer =
+      command_output({"/usr/bin/curl", "-s", "--max-time", "10", "-H", "Authorization: Bearer chmura-token-0123456789abcdef",
+                      "--data-binary", "@" + path, server.address() + "/api/runs"});
+  ASSERT_NE(answer.find("\"daily\":1"), std::string::npos) << answer;
+}
+
+TEST(OnlineWindow, ADailyClimbRacesTheServersGhost) {
+  GameFolder folder;
+  online_score_server server(folder.path);
+  ASSERT_GT(server.port, 0) << folder.read("server.log");
+  send_days_best(server, folder);
+  write_online_on(folder);
+  setenv("SKYHOP_SERVER", server.address().c_str(), 1);
+  GameWindow game(folder);
+  unsetenv("SKYHOP_SERVER");
+  ASSERT_TRUE(game.wait_for_window("Skyhop v1.4")) << folder.read("stderr.txt");
+  make_racer(game, folder);
+  // "Graj", down twice to "Wyzwanie Dnia", and in.
+  pause_ms(500);
+  for (const char *k : {"Return", "Down", "Down", "Return"}) {
+    game.press(k);
+    pause_ms(250);
+  }
+  ASSERT_TRUE(wait_until([&] { return count_in_log(folder, " play started\n") >= 1; }, 30)) << folder.read("log.txt");
+  // Kept in the daily folder under the server's player name, checked and chosen like any file there.
+  EXPECT_EQ(count_in_log(folder, "  the server's ghost kept as profiles/Racer/replays/daily/daily_"), 1)
+      << folder.read("log.txt");
+  EXPECT_EQ(count_in_log(folder, "_Chmura.skr (Chmura, "), 1) << folder.read("log.txt");
+  pause_ms(300);
+  keep_picture(folder, game, "online_daily_ghost.png");
+  bool kept = false;
+  for (const auto &e : fs::directory_iterator(folder.file("profiles/Racer/replays/daily")))
+    kept = kept || e.path().filename().string().ends_with("_Chmura.skr");
+  EXPECT_TRUE(kept);
+  game.press("Escape");
+  pause_ms(300);
+  game.press("Escape");
 }
 
 }  // namespace
