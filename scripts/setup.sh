@@ -21,6 +21,8 @@ fluidsynth timgm6mb-soundfont fonts-comic-neue fonts-leckerli-one"
 # The score server: HTTP, its two databases; its tests start a throwaway PostgreSQL and check the
 # systemd unit, its benchmark loads it with wrk.
 PACKAGES="$PACKAGES libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev"
+# The game's score-server client.
+PACKAGES="$PACKAGES libcurl4-openssl-dev ca-certificates"
 if [ "${1:-}" = tests ]; then
   PACKAGES="$PACKAGES postgresql-15 systemd wrk"
   # The server's pages are checked in a real headless browser driven by Selenium.

@@ -8,6 +8,7 @@ The layers, lowest first. A folder may include its own files and any folder belo
   check    the replay check and its report, its command line, the verifier's entry
   media    characters, sounds, music, pictures
   profile  profiles, statistics, ranks, high scores
+  online   the score server's client: its worker thread, settings, token, outbox, boards screen
   ui       widgets (menus, scroller, popup, text entry) and the screens made only of them
   play     the play loop and screen, set-up, pauses, the viewer and its seek, game over, the daily
            climb and its ghost
@@ -29,7 +30,7 @@ import os
 import re
 import sys
 
-LAYERS = ["game", "base", "replay", "check", "media", "profile", "ui", "play", "replays", "app", "server"]
+LAYERS = ["game", "base", "replay", "check", "media", "profile", "online", "ui", "play", "replays", "app", "server"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)*)/[^"/]+"')
 FILE_INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "base/safe_file.h"
 #include "base/screen_fades.h"
 #include "check/check_command.h"
 #include "media/data_index.h"
 #include "media/sound.h"
+#include "online/online_boards.h"
+#include "online/online_game.h"
 #include "play/after_game.h"
 #include "play/daily.h"
 #include "play/game_over_screen.h"
@@ -46,6 +50,7 @@
 #include "ui/profile_chooser.h"
 #include "ui/profile_view.h"
 #include "ui/scroller.h"
+#include "ui/text_entry.h"
 
 namespace {
 
@@ -95,7 +100,61 @@ void remember_profile_options() {
 
 bool is_options_menu(const menu_item *m) {
   const menu_tree &t = *shell.menus;
-  return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data();
+  return m == t.options.data() || m == t.graphics.data() || m == t.sound.data() || m == t.controls_menu.data() ||
+         m == t.online.data();
+}
+
+// The menu's "Online" as online.cfg holds it.
+void show_online_option() { shell.menus->values.online.index = game_online().config().enabled ? 0 : 1; }
+
+// "Online: TAK/NIE" changed: kept in online.cfg at once. The first time it is turned on, the
+// player is told exactly what will leave the machine.
+void online_option_left(menu_session &s) {
+  online_config c = game_online().config();
+  const bool on = shell.menus->values.online.index == 0;
+  if (on == c.enabled) return;
+  c.enabled = on;
+  if (on && !c.told) {
+    c.told = true;
+    s.popup = popup_open("ONLINE WYSYLA NA SERWER", "tylko nazwe profilu i powtorki jego gier", false, true);
+    s.popup_open = true;
+  }
+  if (!save_online_config(c)) log_msg("Failed to save %s", ONLINE_CONFIG_FILE);
+  game_online().configure(c);
+  log_msg("Online: %s", on ? "TAK" : "NIE");
+  if (on) online_start(replays_dir);
+}
+
+// "Adres Serwera": the address typed over the menu; an address the game could not use is refused.
+void type_server_address() {
+  online_config c = game_online().config();
+  bitmap_owner under = copy_picture(back_buffer, DIM_LEVEL);
+  text_entry_state e = text_entry_open(c.address.c_str(), 600, int(ONLINE_ADDRESS_MAX) + 2, font, 20, 240,
+                                       makecol(255, 255, 255), makecol(0, 0, 0));
+  e.alphabet = ONLINE_ADDRESS_ALPHABET;
+  int result = TEXT_ENTRY_GOES_ON;
+  run_screen(
+      input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+      [&](const screen_input &in) {
+        result = text_entry_step(e, in);
+        return result == TEXT_ENTRY_GOES_ON ? screen_next::go_on : screen_next::done;
+      },
+      [&](BITMAP *b) {
+        if (under) blit(under.get(), b, 0, 0, 0, 0, 640, 480);
+        textout_ex(b, font, "ADRES SERWERA (http:// lub https://), ENTER - ZAPISZ, ESC - WSTECZ", 20, 220,
+                   makecol(255, 210, 80), -1);
+        draw_text_entry(e, b);
+      });
+  if (result != TEXT_ENTRY_ENTER || close_requested()) return;
+  if (!e.text.empty() && !valid_server_address(e.text)) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Zly adres serwera",
+          "np. https://skyhop.example.org", false, true);
+    return;
+  }
+  c.address = e.text;
+  if (!save_online_config(c)) log_msg("Failed to save %s", ONLINE_CONFIG_FILE);
+  game_online().configure(c);
+  if (c.enabled) online_start(replays_dir);
 }
 
 // The ghost option as its file holds it, once read.
@@ -124,6 +183,7 @@ void keep_ghost_option() {
 // Leaving "Opcje" or one of its menus with a change keeps it at once; a failed save is told.
 void options_left(const menu_item *left, menu_session &s) {
   if (!is_options_menu(left)) return;
+  online_option_left(s);
   keep_ghost_option();
   if (!current_profile) return;
   store_options_into_profile(*current_profile);
@@ -252,11 +312,82 @@ int check_named_replays() {
   return code;
 }
 
+// The online boards (today's and the score board) until the player leaves them.
+void show_online_boards() {
+  const std::string own = current_profile ? std::string(current_profile->name, strnlen(current_profile->name,
+                                                                                      sizeof current_profile->name))
+                                          : std::string();
+  online_boards_screen b =
+      online_boards_open(game_online(), online_day_text(int64_t(std::time(nullptr))), own);
+  FONT *text = static_cast<FONT *>(shell.main_datafile[FONT_SCROLLER].dat);
+  run_screen(
+      input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+      [&](const screen_input &in) {
+        return online_boards_step(b, game_online(), in.keys) ? screen_next::done : screen_next::go_on;
+      },
+      [&](BITMAP *buffer) { draw_online_boards(b, buffer, text); });
+  clear_keybuf();
+}
+
+// The browser's send key: the replay goes to the server, its answer is told in a popup.
+void send_replay_online(const std::string &path) {
+  if (!game_online().active()) {
+    popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Online jest wylaczony",
+          "Opcje > Online", false, true);
+    return;
+  }
+  const online_ticket t = online_send_file(replays_dir, path);
+  std::optional<upload_outcome> answer;
+  bitmap_owner under = copy_picture(back_buffer, DIM_LEVEL);
+  if (t != 0)
+    run_screen(
+        input_sources{&shell.game_controls, 1, &shell.style.menu_controls},
+        [&](const screen_input &) {
+          answer = online_upload_answer(t);
+          return answer ? screen_next::done : screen_next::go_on;
+        },
+        [&](BITMAP *b) {
+          if (under) blit(under.get(), b, 0, 0, 0, 0, 640, 480);
+          textout_centre_ex(b, font, "ONLINE: WYSYLAM...", 320, 236, makecol(255, 255, 255), -1);
+        });
+  if (close_requested()) return;
+  const std::string line = answer ? upload_message(*answer, false) : "ONLINE: NIE MOZNA WYSLAC TEGO PLIKU";
+  popup(shell.main_datafile, shell.game_controls, shell.style.menu_controls, "Online", line.c_str(), false, true);
+}
+
+// With Online on, the day's best from the server joins the daily folder (under its player's name)
+// before the local choice is made, so it is checked like any ghost there and raced when it wins.
+void fetch_online_daily_ghost(const daily_climb &d) {
+  if (!game_online().active()) return;
+  const std::vector<uint8_t> bytes = online_fetch_ghost(online_day_text(d.day_seconds), 1000);
+  if (bytes.empty()) return;
+  replay_ptr r(replay_from_bytes(bytes.data(), bytes.size()));
+  if (!r || r->seed != d.seed) {
+    log_msg("  the server's ghost is not a replay of the day; not kept");
+    return;
+  }
+  std::string name;
+  for (const char c : std::string(r->name, strnlen(r->name, sizeof r->name)))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+      name += c;
+  if (name.empty()) name = "online";
+  const std::string file = daily_file_name(name.c_str(), d.day_seconds);
+  // The server's best may be the player's own run: the own file of the day is never replaced here.
+  if (file == d.own_file) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(d.folder, ignored);
+  if (!replace_file((d.folder + file).c_str(), bytes.data(), bytes.size()))
+    log_msg("  the server's ghost could not be kept in %s", d.folder.c_str());
+  else
+    log_msg("  the server's ghost kept as %s%s", d.folder.c_str(), file.c_str());
+}
+
 enum class game_kind { classic, custom, daily };
 
 // A daily climb's ghost: the day's best replay in the folder, when there is one and the option
 // shows it. The choice is made anew before every climb, as the last one may have set a new best.
 std::unique_ptr<ghost> daily_ghost(daily_climb &d) {
+  fetch_online_daily_ghost(d);
   log_msg("  looking for the day's ghost in %s (seed %d)", d.folder.c_str(), int(d.seed));
   daily_choice c = choose_daily_ghost(d.folder, d.seed);
   d.had_ghost = c.ghost != nullptr;
@@ -300,6 +431,8 @@ void playing(game_kind kind) {
     release_game_character(shell.game_character);
     fade_out_screen(FADE_STEP);
   } while (again);
+  // After a daily climb the online boards show where the day stands.
+  if (daily && game_online().active() && !close_requested()) show_online_boards();
   if (!close_requested()) menu_music_start();
 }
 
@@ -319,6 +452,7 @@ bool choosing_a_replay() {
     src.music_volume = current_config.music_volume;
     export_replay_on_screen(path, src, input_sources{&shell.game_controls, 1, &shell.style.menu_controls});
   };
+  b.send_replay = send_replay_online;
   replay_ptr chosen = replay_browser(b, replays_dir, replay_browser_sort);
   if (!chosen) return false;
   shell.current_replay = std::move(chosen);
@@ -373,6 +507,9 @@ void prepare_main_menu() {
 // The main menu until the player quits.
 void main_menu_loop() {
   bool fade_next = !first_run();
+  // Runs that could not be sent last time go now, on the worker thread.
+  online_start(replays_dir);
+  show_online_option();
   bool first_pass = true;
   for (;;) {
     // Closing, wherever the request came: out as "Wyjdz" goes, without the credits.
@@ -397,8 +534,10 @@ void main_menu_loop() {
     hooks.change_profile = [] {
       change_profile(current_profile, current_config, profile_list, profile_env(), [] { config_file_write(); });
       remember_profile_options();
+      online_start(replays_dir);
     };
     hooks.left_menu = options_left;
+    hooks.online_address = type_server_address;
     // The sources are read anew every tick: changing the profile inside the menu replaces it.
     menu_background title;
     title.step = [](const screen_input &in) { title_screen_step(shell.title, title_src(), in); };
@@ -418,7 +557,8 @@ void main_menu_loop() {
         break;
       case CMD_HISCORES:
         log_msg(" high scores selected");
-        show_hiscores(hiscore_tables, HISCORE_HEADINGS, shell.main_datafile, shell.game_controls);
+        if (show_hiscores(hiscore_tables, HISCORE_HEADINGS, shell.main_datafile, shell.game_controls))
+          show_online_boards();
         shell.style.last_index = 3;
         break;
       case CMD_INSTRUCTIONS:

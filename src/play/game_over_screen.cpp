@@ -19,6 +19,7 @@
 #include "media/data_index.h"
 #include "media/png.h"
 #include "media/sound.h"
+#include "online/online_game.h"
 #include "play/daily.h"
 #include "play/play_screen.h"
 #include "play/replay_save.h"
@@ -69,6 +70,26 @@ void shake_step(panel_screen &p, game_state &g) {
   }
 }
 
+// What became of the run on the server first, then the band's own text; while the answer is on
+// its way, the band's own text and a line saying so. Scrolled in again from the right.
+void show_band_text(panel_screen &p) {
+  message_band_text = p.band_local;
+  if (!p.online_line.empty()) message_band_text = p.online_line + "     " + p.band_local;
+  else if (p.online_ticket != 0) message_band_text += "     ONLINE: WYSYLAM GRE...";
+  FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
+  scroller_init(message_band, font, message_band_text.c_str(), 640, 30, 1);
+  scroller_step(message_band, -150);
+}
+
+// The server's answer joins the band when it comes, whenever in the panel's life that is.
+void online_band_step(panel_screen &p) {
+  const std::optional<std::string> line = online_band_line(p.online_ticket, p.online_daily);
+  if (!line) return;
+  p.online_line = *line;
+  log_msg("  %s", line->c_str());
+  if (!p.sliding) show_band_text(p);
+}
+
 // The panel has stopped: the band's text is chosen and starts scrolling in.
 void panel_stopped(panel_screen &p, game_state &g) {
   p.sliding = false;
@@ -80,6 +101,11 @@ void panel_stopped(panel_screen &p, game_state &g) {
   if (band.text == GAME_OVER_TIPS[0]) {
     p.band.tip = effect_random(g.effect_random_state);
     band.text = game_over_band_text(p.band);
+  }
+  p.band_local = message_band_text;
+  if (p.online_ticket != 0 || !p.online_line.empty()) {
+    show_band_text(p);
+    return;
   }
   FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
   scroller_init(band.scroll, font, band.text.c_str(), 640, 30, 1);
@@ -122,6 +148,7 @@ void game_over_tick(game_state &g, const character *chr) {
 screen_next panel_step(panel_screen &p, const screen_input &in) {
   game_state &g = *p.game;
   screenshot_key(p, in.keys);
+  online_band_step(p);
   // The animation counter moves in the seconds' rhythm of the play screen.
   const bool animate = pace_count(p.sources) % 10 == 0;
   if (p.sliding && p.slide_y <= PANEL_STOP_Y) {
@@ -283,6 +310,8 @@ panel_screen start_panel(play_session &s, const panel_with &with, const game_ove
   p.band_y = BAND_START_Y;
   p.rank_y = RANK_START_Y;
   p.countdown = COUNTDOWN_OPEN;
+  p.online_ticket = in.online_ticket;
+  p.online_daily = ctx.daily != nullptr;
   return p;
 }
 
@@ -369,6 +398,9 @@ game_over_result game_over_sequence(play_session &s, const play_context &ctx, ga
     log_msg("  daily climb: %d, the day's best %d%s", int(f.rec->score), int(ctx.daily->day_best),
             ctx.daily->kept ? ", kept" : "");
   }
+  // With Online on, a played-out game with classic rules (a daily climb's are) goes to the server.
+  if (ctx.prof && f.recording && !f.quit && f.rec && s.game->custom_game == 0)
+    in.online_ticket = online_send_game(ctx.replays_dir, LAST_GAME_FILE);
 
   game_music none_playing;
   game_music &music = in.music ? *in.music : none_playing;

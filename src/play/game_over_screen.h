@@ -33,6 +33,7 @@ struct game_over_inputs {
   int old_rank = 0;         // taken before the game
   int old_start_level = 0;  // the profile's best floor / 100 before the game
   game_music *music = nullptr;
+  uint64_t online_ticket = 0;  // the run's upload, when it was sent
 };
 
 struct game_over_result {
@@ -83,6 +84,10 @@ struct panel_screen {
   int shake_offset = -1;   // rows this frame moves up for the impact's shake; -1 none
   bool f1_held = false;
   bool screenshot = false; // this step asks for a picture of the screen
+  uint64_t online_ticket = 0;  // the run's upload while its answer is awaited
+  bool online_daily = false;
+  std::string band_local;      // the band's own text, before the server's line joins it
+  std::string online_line;     // the server's answer in words, once it came
 };
 
 // One tick of the panel; done once it has closed.

@@ -92,6 +92,13 @@ browser_next act_on_key(replay_browser_state &s, int typed) {
         return browser_next::export_video;
       }
       break;
+    case BROWSER_SEND_KEY:
+      if (s.loaded && s.selection < count_of(s)) {
+        play_menu_select();
+        s.export_path = s.list[std::size_t(s.selection)].path;
+        return browser_next::send_online;
+      }
+      break;
     case KEY_UP: list_cursor_up(s.selection, s.top); break;
     case KEY_DOWN: list_cursor_down(s.selection, s.top, count_of(s), s.rows); break;
     default: break;
@@ -337,6 +344,11 @@ replay_ptr replay_browser(const replay_browser_context &ctx, std::string &folder
     if (close_requested()) break;
     if (next == browser_next::export_video) {
       if (ctx.export_replay) ctx.export_replay(s.export_path);
+      clear_keybuf();
+      continue;
+    }
+    if (next == browser_next::send_online) {
+      if (ctx.send_replay) ctx.send_replay(s.export_path);
       clear_keybuf();
       continue;
     }

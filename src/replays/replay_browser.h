@@ -60,6 +60,7 @@ enum class browser_next {
   go_on,        // draw and wait for the next tick
   pick_folder,  // run the folder selector, then replay_browser_set_folder
   export_video, // make a video of the replay at s.export_path, then browse on
+  send_online,  // send the replay at s.export_path to the score server, then browse on
   done,         // leave: s.loaded is the chosen replay, or none after Escape
 };
 
@@ -84,6 +85,8 @@ std::string folder_of_selected_path(const std::string &path);
 
 // The key that makes a video of the selected replay (into videos/ among the player's files).
 inline constexpr int BROWSER_EXPORT_KEY = KEY_E;
+// The key that sends the selected replay to the score server ("Wyslij").
+inline constexpr int BROWSER_SEND_KEY = KEY_W;
 
 struct replay_browser_context {
   DATAFILE *data = nullptr;          // the main datafile
@@ -91,6 +94,8 @@ struct replay_browser_context {
   controls *menu = nullptr;          // the menu controls: the delete question's answers
   // Makes a video of the replay file at this path, on a screen of its own. Empty: E does nothing.
   std::function<void(const std::string &replay_path)> export_replay;
+  // Sends the replay file at this path to the score server and tells the answer. Empty: W does nothing.
+  std::function<void(const std::string &replay_path)> send_replay;
 };
 
 // Runs the browser over the picture in back_buffer until Escape or a chosen replay. folder (the

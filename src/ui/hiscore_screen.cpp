@@ -111,6 +111,10 @@ bool hiscore_screen_step(hiscore_screen &s, const screen_input &in) {
       s.level = slide(s.level, HISCORE_DIM);
       s.y = slide(s.y, s.scroll);
       if ((in.player & ACT_JUMP) || (s.released && leave_key_down(in))) s.at = phase::closing;
+      if (in.held(HISCORE_ONLINE_KEY)) {
+        s.online_asked = true;
+        s.at = phase::closing;
+      }
       return false;
     }
     case phase::closing:
@@ -138,7 +142,7 @@ void draw_hiscore_screen(const hiscore_screen &s, BITMAP *buffer, DATAFILE *data
   if (BITMAP *t = data_picture(data, IMG_HISCORE_DECOR_TOP)) draw_sprite(buffer, t, DECOR_RIGHT - s.level, DECOR_TOP_Y);
 }
 
-void show_hiscores(const hiscore_table_set &tables, const hiscore_headings &headings, DATAFILE *data,
+bool show_hiscores(const hiscore_table_set &tables, const hiscore_headings &headings, DATAFILE *data,
                    controls &player) {
   clear_keybuf();
   hiscore_screen s = hiscore_screen_open(back_buffer, tables, headings, data);
@@ -152,4 +156,5 @@ void show_hiscores(const hiscore_table_set &tables, const hiscore_headings &head
       },
       [&](BITMAP *buffer) { draw_hiscore_screen(s, buffer, data); });
   clear_keybuf();
+  return s.online_asked;
 }

@@ -36,6 +36,7 @@ struct hiscore_screen {
   int y = HISCORE_OUTSIDE;  // the paper's top edge, toward scroll
   int scroll = 0;           // 0 at the top; Down makes it negative
   bool released = false;    // Escape, Enter and Space were all up at once since the screen opened
+  bool online_asked = false;  // left with HISCORE_ONLINE_KEY: the online boards come next
   enum class phase { wait_release, open, closing, closed } at = phase::wait_release;
 };
 
@@ -49,6 +50,10 @@ bool hiscore_screen_step(hiscore_screen &s, const screen_input &in);
 // The background darkened, the paper and the two decorations.
 void draw_hiscore_screen(const hiscore_screen &s, BITMAP *buffer, DATAFILE *data);
 
-// The whole screen over the picture in back_buffer, until the player leaves it.
-void show_hiscores(const hiscore_table_set &tables, const hiscore_headings &headings, DATAFILE *data,
+// The key that leaves the tables for the online boards.
+inline constexpr int HISCORE_ONLINE_KEY = KEY_O;
+
+// The whole screen over the picture in back_buffer, until the player leaves it. True when the
+// player left with HISCORE_ONLINE_KEY.
+bool show_hiscores(const hiscore_table_set &tables, const hiscore_headings &headings, DATAFILE *data,
                    controls &player);

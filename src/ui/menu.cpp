@@ -359,6 +359,7 @@ int menu_session_step(menu_session &s, const screen_input &in, screen_next *next
     case CMD_VIEW_REPLAY:
     case CMD_VIEW_PROFILE:
     case CMD_CHANGE_PROFILE:
+    case CMD_ONLINE_ADDRESS:
     case CMD_PLAY_CUSTOM:
     case CMD_PLAY_DAILY:
       return code;
@@ -401,6 +402,7 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
           if (s.left && hooks.left_menu) hooks.left_menu(s.left, s);
           if (result == CMD_VIEW_PROFILE && hooks.view_profile) return screen_next::done;
           if (result == CMD_CHANGE_PROFILE && hooks.change_profile) return screen_next::done;
+          if (result == CMD_ONLINE_ADDRESS && hooks.online_address) return screen_next::done;
           return result ? screen_next::done : next;
         },
         [&](BITMAP *buffer) { draw_menu_session(s, buffer); });
@@ -408,6 +410,7 @@ int handle_menu(menu_item *menu, menu_style &style, controls &player_controls, m
     if (close_requested()) return 0;
     if (result == CMD_VIEW_PROFILE && hooks.view_profile) hooks.view_profile();
     else if (result == CMD_CHANGE_PROFILE && hooks.change_profile) hooks.change_profile();
+    else if (result == CMD_ONLINE_ADDRESS && hooks.online_address) hooks.online_address();
     else return result;
     // Back from the profile screen into the same menu, the cursor where it was.
     s.armed = false;

@@ -52,6 +52,7 @@ enum command_code : int32_t {
   CMD_CHANGE_PROFILE = 132,
   CMD_PLAY_CUSTOM = 133,
   CMD_PLAY_DAILY = 134,
+  CMD_ONLINE_ADDRESS = 135,
 };
 
 // Value records an item points at; the kind follows from the item's flags.
@@ -163,6 +164,7 @@ void draw_menu_session(const menu_session &s, BITMAP *buffer);
 struct menu_hooks {
   std::function<void()> view_profile;
   std::function<void()> change_profile;
+  std::function<void()> online_address;  // "Adres Serwera": the address typed, back in the same menu
   // Called after a step that went back from a sub-menu, with that menu; may open s.popup.
   std::function<void(const menu_item *left, menu_session &s)> left_menu;
   bool follow_music = true;  // restart or stop the menu music as the window's focus comes and goes

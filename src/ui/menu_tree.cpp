@@ -40,6 +40,7 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
   v.gravity = choice_of(1, GRAVITY_NAMES);
   v.stars = {0, 3, {"Lots", "Some", "Brak"}};
   v.ghost = {0, 2, {"TAK", "NIE"}};
+  v.online = {1, 2, {"TAK", "NIE"}};
   v.sound = {0, 0, 250, 25};
   v.music = {0, 0, 250, 25};
   v.start_floor = {0, 0};
@@ -67,7 +68,10 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
   t.options = {item("Opcje Grafiki", CMD_SUBMENU, 0, 0, 0, t.graphics.data()),
                item("Opcje Dzwieku", CMD_SUBMENU, 0, 0, 0, t.sound.data()),
                item("Sterowanie", CMD_SUBMENU, 0, 0, 0, t.controls_menu.data()),
+               item("Online", CMD_SUBMENU, 0, 0, 0, t.online.data()),
                item("Wstecz", CMD_BACK)};
+  t.online = {item("Online", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.online),
+              item("Adres Serwera", CMD_ONLINE_ADDRESS), item("Wstecz", CMD_BACK)};
   t.graphics = {
       item("Postac", 0, CMD_CHARACTER_PREV, CMD_CHARACTER_NEXT, MENU_CHARACTER, &v.character),
       item("Poziom Startowy", 0, CMD_START_FLOOR_DOWN, CMD_START_FLOOR_UP, MENU_START_FLOOR, &v.start_floor),
@@ -93,6 +97,7 @@ void menu_tree_init(menu_tree &t, config &cfg, controls &player) {
   close_table(t.custom_game);
   close_table(t.profile);
   close_table(t.options);
+  close_table(t.online);
   close_table(t.graphics);
   close_table(t.sound);
   close_table(t.controls_menu);

@@ -18,6 +18,7 @@ struct option_values {
   menu_choice gravity;      // "Grawitacja"
   menu_choice stars;        // "Gwiazki"
   menu_choice ghost;        // "Duch": 0 shown, 1 hidden (kept in its own file, not the settings)
+  menu_choice online;       // "Online": 0 on, 1 off (kept in online.cfg, not the settings)
   menu_slider sound;        // "Dzwiek"
   menu_slider music;        // "Muzyka\"
   menu_start_floor start_floor;
@@ -29,7 +30,8 @@ struct menu_tree {
   std::array<menu_item, 4> play;
   std::array<menu_item, 5> custom_game;
   std::array<menu_item, 3> profile;
-  std::array<menu_item, 4> options;
+  std::array<menu_item, 5> options;
+  std::array<menu_item, 3> online;
   std::array<menu_item, 6> graphics;
   std::array<menu_item, 3> sound;
   std::array<menu_item, 6> controls_menu;

@@ -7,6 +7,7 @@
 #include "base/input.h"
 #include "base/frame_driver.h"
 #include "base/timing.h"
+#include "online/online_link.h"
 
 uint8_t keyboard_bits(const controls &c, const tick_keys &keys) {
   return keyboard_action_bits(c, [&keys](int32_t scancode) { return keys.down(scancode); });
@@ -41,6 +42,9 @@ void run_screen(const input_sources &sources, const std::function<screen_next(co
     // A close request ends the screen before its next step; the caller sees close_requested().
     if (close_requested()) return;
     begin_frame();
+    // Answers of the score server are settled (outbox, log) on whatever screen is up; a step
+    // that waits for one of them finds it ready.
+    game_online().tick();
     const screen_next next = step(sample_screen_input(sources));
     if (next == screen_next::done) return;
     if (next == screen_next::clear_keys) clear_key_state();

@@ -51,7 +51,7 @@ int text_entry_key(text_entry_state &s, int typed, int unicode) {
   const int scancode = typed >> 8;
   const int typed_char = base_letter(unicode != 0 ? unicode : (typed & 0xFF));
   const bool in_alphabet =
-      typed_char > 0 && typed_char < 128 && std::strchr(TEXT_ENTRY_ALPHABET, typed_char) != nullptr;
+      typed_char > 0 && typed_char < 128 && std::strchr(s.alphabet, typed_char) != nullptr;
   // Keys that type nothing (arrows, function keys, controls) never become a character.
   const bool printable = typed_char >= 32 && typed_char != 127;
   const char c = in_alphabet ? static_cast<char>(typed_char) : (s.name_field && printable ? '_' : '\0');

@@ -28,6 +28,7 @@ struct text_entry_state {
   // The text becomes a name or a file name: a typed character outside the alphabet is kept as
   // "_" instead of being refused.
   bool name_field = false;
+  const char *alphabet = TEXT_ENTRY_ALPHABET;  // the characters it takes
 };
 
 // A Polish letter's base letter (U+0105 'a with ogonek' -> 'a', U+0141 'L with stroke' -> 'L',

@@ -331,7 +331,7 @@ class BrowserVisit : public Browser {
   }
   replay_ptr visit(key_script &k) {
     install_frame_driver(scripted(k));
-    replay_ptr chosen = replay_browser({nullptr, &player_, &menu_, {}}, folder_, column_);
+    replay_ptr chosen = replay_browser({nullptr, &player_, &menu_, {}, {}}, folder_, column_);
     restore_frame_driver();
     return chosen;
   }

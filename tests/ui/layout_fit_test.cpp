@@ -105,6 +105,7 @@ TEST_F(LayoutFit, EveryMenuItemStaysOnItsPanelAndOffItsNeighbours) {
   expect_menu_fits("graphics", tree.graphics.data(), MAIN_MENU_X, title_right, f);
   expect_menu_fits("sound", tree.sound.data(), MAIN_MENU_X, title_right, f);
   expect_menu_fits("controls", tree.controls_menu.data(), MAIN_MENU_X, title_right, f);
+  expect_menu_fits("online", tree.online.data(), MAIN_MENU_X, title_right, f);
   // The after-game panel at (120, 140); the hero stands in its last 100 pixels.
   expect_menu_fits("after game", tree.after_game.data(), AFTER_GAME_MENU_X, 120 + picture(IMG_AFTER_GAME_PANEL)->w - 100, f);
 }

@@ -77,6 +77,11 @@ TEST_F(MenuTree, EveryTableAsTheGameDefinesIt) {
                {{"Opcje Grafiki", CMD_SUBMENU, 0, 0, 0, tree.graphics.data()},
                 {"Opcje Dzwieku", CMD_SUBMENU, 0, 0, 0, tree.sound.data()},
                 {"Sterowanie", CMD_SUBMENU, 0, 0, 0, tree.controls_menu.data()},
+                {"Online", CMD_SUBMENU, 0, 0, 0, tree.online.data()},
+                {"Wstecz", CMD_BACK, 0, 0, 0, nullptr}});
+  expect_table("online", tree.online.data(),
+               {{"Online", 0, CMD_CHOICE_NEXT, CMD_CHOICE_PREV, MENU_CHOICE, &v.online},
+                {"Adres Serwera", CMD_ONLINE_ADDRESS, 0, 0, 0, nullptr},
                 {"Wstecz", CMD_BACK, 0, 0, 0, nullptr}});
   expect_table("graphics", tree.graphics.data(),
                {{"Postac", 0, CMD_CHARACTER_PREV, CMD_CHARACTER_NEXT, MENU_CHARACTER, &v.character},
