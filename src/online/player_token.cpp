@@ -1,6 +1,7 @@
 #include "online/player_token.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,9 @@ bool random_bytes(uint8_t *out, std::size_t size) {
 // The token goes into a temporary created private from the start (never readable by others, even
 // for a moment), then replaces the file safely.
 bool write_token_file(const std::string &path, const std::string &token) {
-  const std::string temp = temp_path_for(path.c_str());
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // mkostemp makes the file 0600 with O_EXCL, under a name of its own beside the target.
+  std::string temp = path + ".tmp.XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   const std::string text = token + "\n";
   const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());

@@ -73,12 +73,13 @@ void shake_step(panel_screen &p, game_state &g) {
 // What became of the run on the server first, then the band's own text; while the answer is on
 // its way, the band's own text and a line saying so. Scrolled in again from the right.
 void show_band_text(panel_screen &p) {
-  message_band_text = p.band_local;
-  if (!p.online_line.empty()) message_band_text = p.online_line + "     " + p.band_local;
-  else if (p.online_ticket != 0) message_band_text += "     ONLINE: WYSYLAM GRE...";
+  message_band &band = *p.band_shown;
+  band.text = p.band_local;
+  if (!p.online_line.empty()) band.text = p.online_line + "     " + p.band_local;
+  else if (p.online_ticket != 0) band.text += "     ONLINE: WYSYLAM GRE...";
   FONT *font = p.sources.data ? static_cast<FONT *>(p.sources.data[FONT_SCROLLER].dat) : nullptr;
-  scroller_init(message_band, font, message_band_text.c_str(), 640, 30, 1);
-  scroller_step(message_band, -150);
+  scroller_init(band.scroll, font, band.text.c_str(), 640, 30, 1);
+  scroller_step(band.scroll, -150);
 }
 
 // The server's answer joins the band when it comes, whenever in the panel's life that is.
@@ -102,7 +103,7 @@ void panel_stopped(panel_screen &p, game_state &g) {
     p.band.tip = effect_random(g.effect_random_state);
     band.text = game_over_band_text(p.band);
   }
-  p.band_local = message_band_text;
+  p.band_local = band.text;
   if (p.online_ticket != 0 || !p.online_line.empty()) {
     show_band_text(p);
     return;
@@ -311,7 +312,7 @@ panel_screen start_panel(play_session &s, const panel_with &with, const game_ove
   p.rank_y = RANK_START_Y;
   p.countdown = COUNTDOWN_OPEN;
   p.online_ticket = in.online_ticket;
-  p.online_daily = ctx.daily != nullptr;
+  p.online_daily = with.daily != nullptr;
   return p;
 }
 
