@@ -69,6 +69,7 @@ TEST(PackageCommand, ConfiguresAFolderThatIsNotConfiguredYet) {
 // The game is built with Debian's hardening, as lintian looks for it: every symbol bound at start
 // (then the tables read-only) and the fortified string and memory functions.
 TEST(PackageCommand, TheGameIsBuiltWithDebiansHardening) {
+  if (!SKYHOP_HARDENED_GAME) GTEST_SKIP() << "this tree builds the game without Debian's hardening";
   ASSERT_EQ(access("/usr/bin/readelf", X_OK), 0) << "readelf is missing (binutils)";
   const std::string game = std::string(SKYHOP_GAME_DIR) + "/skyhop";
   const RunResult dynamic = run_program("/usr/bin/readelf", {"--wide", "--dynamic", game}, "/");

@@ -70,9 +70,10 @@ TEST(PlayerFolderWindow, ASecondCopyOnTheSameFolderSaysSoAndTheFirstPlaysOn) {
   EXPECT_EQ(contents_below(folder.path), before) << "the second copy wrote something";
   EXPECT_TRUE(first.running());
 
-  // With a display the same words come in a box that carries the game's name.
+  // With a display the same words come in a box that carries the game's name (the test command
+  // runs the window tests with SKYHOP_HEADLESS set, which would send them to standard error).
   {
-    GameWindow boxed(folder.file("skyhop"), folder.file("second_stderr.txt"), {}, {});
+    GameWindow boxed(folder.file("skyhop"), folder.file("second_stderr.txt"), {}, {"SKYHOP_HEADLESS="});
     std::string box;
     ASSERT_TRUE(wait_until([&] {
       box = command_output({"/usr/bin/xdotool", "search", "--class", "^Xmessage$"});
