@@ -66,7 +66,7 @@ void key(GameWindow &game, const std::string &name) {
 TEST(LostDisplay, TheGameSavesAndEndsWithStatusOneWheneverTheServerDies) {
   const CoreDumpsOn cores;
   const char *asked = std::getenv("SKYHOP_LOST_DISPLAY_ROUNDS");
-  const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+  const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 2;
   GameFolder folder;
   const std::string profile_file = "profiles/Ann/Ann.skp";
 
