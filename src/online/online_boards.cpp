@@ -51,6 +51,19 @@ std::vector<std::string> online_board_lines(const std::optional<board_answer> &b
   return lines;
 }
 
+namespace {
+
+// A row as online_board_lines writes it: "%3lld. %-16.16s %7lld", 29 characters.
+bool board_row_line(const std::string &line) { return line.size() == 29 && line[3] == '.' && line[4] == ' '; }
+
+std::string board_cell(const std::string &text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
 void draw_online_boards(const online_boards_screen &s, BITMAP *buffer, FONT *text_font) {
   clear_to_color(buffer, makecol(8, 12, 40));
   const int white = makecol(255, 255, 255), gold = makecol(255, 210, 80), grey = makecol(150, 160, 190);
@@ -67,7 +80,16 @@ void draw_online_boards(const online_boards_screen &s, BITMAP *buffer, FONT *tex
       const bool own = !s.own_name.empty() && line.size() > 5 &&
                        strncasecmp(line.c_str() + 5, s.own_name.c_str(), s.own_name.size()) == 0 &&
                        (line.size() == 5 + s.own_name.size() || line[5 + s.own_name.size()] == ' ');
-      textout_ex(buffer, text_font, line.c_str(), c.x, y, own ? gold : white, -1);
+      const int colour = own ? gold : white;
+      // The font is proportional, so the padded columns of a row line are drawn apart: the place
+      // and the value right-aligned, the name after the place.
+      if (board_row_line(line)) {
+        textout_right_ex(buffer, text_font, board_cell(line.substr(0, 4)).c_str(), c.x + 34, y, colour, -1);
+        textout_ex(buffer, text_font, board_cell(line.substr(5, 16)).c_str(), c.x + 42, y, colour, -1);
+        textout_right_ex(buffer, text_font, board_cell(line.substr(22)).c_str(), c.x + 270, y, colour, -1);
+      } else {
+        textout_ex(buffer, text_font, line.c_str(), c.x, y, colour, -1);
+      }
       y += 22;
     }
   }

@@ -3,6 +3,7 @@
 
 #include "game/input_flags.h"
 #include "media/data_index.h"
+#include "online/online_boards.h"
 #include "play/game_over_draw.h"
 #include "screen_pictures.h"
 #include "ui/hiscore_screen.h"
@@ -102,6 +103,30 @@ void initials(picture_context &ctx, BITMAP *out, bool complete) {
 void initials_half_typed(picture_context &ctx, BITMAP *out) { initials(ctx, out, false); }
 void initials_complete(picture_context &ctx, BITMAP *out) { initials(ctx, out, true); }
 
+// The online boards with both answers in: the day's board with the player among the ten, the
+// score board with the player further down, under the top ten.
+void online_boards(picture_context &ctx, BITMAP *out) {
+  static const char *const names[] = {"Chmura", "Ola", "Bartek_K", "Zuza", "Hopster"};
+  static const char *const others[] = {"Bartek_K", "Wspinacz", "Hopster", "Chmura", "Zuza"};
+  online_boards_screen s;
+  s.day = "2026-12-14";
+  s.own_name = "Ola";
+  board_answer daily, score;
+  daily.ok = score.ok = true;
+  for (int i = 0; i < 10; i++) {
+    daily.rows.push_back({i + 1, i < 5 ? names[i] : "Gracz_" + std::to_string(i), 4710 - 290 * i});
+    score.rows.push_back({i + 1, i < 5 ? others[i] : "Gracz_" + std::to_string(i + 20),
+                          18250 - 1130 * i});
+  }
+  score.rows.push_back({37, "Ola", 6120});
+  daily.total = 57;
+  score.total = 412;
+  s.daily = daily;
+  s.score = score;
+  clear_to_color(out, makecol(0, 0, 0));
+  draw_online_boards(s, out, ctx.font_at(FONT_SCROLLER));
+}
+
 }  // namespace
 
 std::vector<picture> score_pictures() {
@@ -111,5 +136,6 @@ std::vector<picture> score_pictures() {
       {"hiscores_empty", hiscores_empty},
       {"initials_half_typed", initials_half_typed},
       {"initials_complete", initials_complete},
+      {"online_boards", online_boards},
   };
 }
